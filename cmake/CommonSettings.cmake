@@ -1,0 +1,23 @@
+# Settings every target of the project carries.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+option(VORANTIS_WERROR "Treat compiler warnings as errors" OFF)
+
+add_library(vorantis_settings INTERFACE)
+target_compile_options(vorantis_settings INTERFACE -Wall -Wextra)
+if(VORANTIS_WERROR)
+    target_compile_options(vorantis_settings INTERFACE -Werror)
+endif()
+target_compile_definitions(vorantis_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    $<$<CONFIG:Debug>:VORANTIS_CHECK_THREADS>)

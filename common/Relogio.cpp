@@ -1,0 +1,26 @@
+#include "common/Relogio.h"
+
+#include <QMutex>
+
+namespace {
+
+QMutex g_trava;
+QDateTime g_fixo;
+
+} // namespace
+
+namespace Relogio {
+
+QDateTime agora()
+{
+    QMutexLocker trava(&g_trava);
+    return g_fixo.isValid() ? g_fixo : QDateTime::currentDateTime();
+}
+
+void fixaParaTestes(const QDateTime& momento)
+{
+    QMutexLocker trava(&g_trava);
+    g_fixo = momento;
+}
+
+} // namespace Relogio

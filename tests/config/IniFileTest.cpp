@@ -1,0 +1,105 @@
+#include "config/IniFile.h"
+
+#include "support/Ambiente.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSecao = QStringLiteral("CONFIGURACAO");
+const QString kChave = QStringLiteral("CNPJ_SW");
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    PastaDeTeste pasta;
+    QString caminho = pasta.arquivo(QStringLiteral("Config.ini"));
+    IniFile ini{caminho};
+};
+
+struct ArquivoEstranho {
+    const char* nome;
+    QByteArray conteudo;
+    const char* esperado; // nullptr: the key is not found
+};
+
+class ArquivosEstranhos : public IniFileTest, public ::testing::WithParamInterface<ArquivoEstranho>
+{
+};
+
+TEST_P(ArquivosEstranhos, ReadAnswersAndWriteKeepsEveryOtherLine)
+{
+    const ArquivoEstranho caso = GetParam();
+    escreveArquivo(caminho, caso.conteudo);
+
+    const auto lido = ini.le(kSecao, kChave);
+    if (caso.esperado)
+        EXPECT_EQ(lido, QString::fromUtf8(caso.esperado));
+    else
+        EXPECT_FALSE(lido.has_value());
+
+    ini.grava(kSecao, kChave, QStringLiteral("novo"));
+    EXPECT_EQ(ini.le(kSecao, kChave), QStringLiteral("novo"));
+
+    // Every line of the original that was not the key's own line is still there.
+    const QByteArray depois = conteudoDoArquivo(caminho);
+    for (const QByteArray& linha : caso.conteudo.split('\n')) {
+        const QByteArray semCr = linha.endsWith('\r') ? linha.chopped(1) : linha;
+        if (semCr.isEmpty() || semCr.toUpper().startsWith("CNPJ_SW"))
+            continue;
+        EXPECT_TRUE(depois.contains(semCr)) << caso.nome << ": lost line " << semCr.constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivosEstranhos,
+    ::testing::Values(
+        ArquivoEstranho{"empty", QByteArray(), nullptr},
+        ArquivoEstranho{"binary", QByteArray("\x00\x01\xFF\xFE\x81\x9D garbage\r\x02", 14),
+                        nullptr},
+        ArquivoEstranho{"no sections", "CNPJ_SW=1\r\nOUTRA=2\r\n", nullptr},
+        ArquivoEstranho{"duplicated key", "[CONFIGURACAO]\r\nCNPJ_SW=1\r\nCNPJ_SW=2\r\n", "1"},
+        ArquivoEstranho{"line without equals",
+                        "[CONFIGURACAO]\r\nlixo sem igual\r\nCNPJ_SW=3\r\n", "3"},
+        ArquivoEstranho{"LF line ends", "; comment\n[CONFIGURACAO]\nA=1\nCNPJ_SW=4\n\n[X]\nB=2\n",
+                        "4"},
+        ArquivoEstranho{"byte-order mark",
+                        "\xEF\xBB\xBF[CONFIGURACAO]\r\nCNPJ_SW=S\xC3\xA3o\r\n", "São"},
+        ArquivoEstranho{"quoted value", "[CONFIGURACAO]\r\nCNPJ_SW=\"  5 \"\r\n", "  5 "},
+        ArquivoEstranho{"other section only", "[CONEXAO]\r\nDATABASE=x\r\n", nullptr},
+        ArquivoEstranho{"key in a later section",
+                        "[CONFIGURACAO]\r\nA=1\r\n[CONEXAO]\r\nCNPJ_SW=9\r\n", nullptr}),
+    [](const auto& info) {
+        std::string nome = info.param.nome;
+        for (char& c : nome)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return nome;
+    });
+
+TEST_F(IniFileTest, HundredKilobyteValueIsKeptWhole)
+{
+    const QString grande(100 * 1024, u'x');
+    ini.grava(kSecao, QStringLiteral("GRANDE"), grande);
+    ini.grava(kSecao, kChave, QStringLiteral("1"));
+    EXPECT_EQ(ini.le(kSecao, QStringLiteral("GRANDE")), grande);
+    EXPECT_EQ(ini.le(kSecao, kChave), QStringLiteral("1"));
+}
+
+TEST_F(IniFileTest, NewKeyGoesAtTheEndOfItsOwnSection)
+{
+    escreveArquivo(caminho, "[CONFIGURACAO]\nA=1\n\n[CONEXAO]\nDATABASE=x\n");
+    ini.grava(kSecao, kChave, QStringLiteral("7"));
+    EXPECT_EQ(conteudoDoArquivo(caminho),
+              QByteArray("[CONFIGURACAO]\nA=1\nCNPJ_SW=7\n\n[CONEXAO]\nDATABASE=x\n"));
+}
+
+TEST_F(IniFileTest, LineBreaksOfAValueDoNotBreakTheFile)
+{
+    ini.grava(kSecao, QStringLiteral("ASSINATURA"), QStringLiteral("abc\r\ndef\nghi"));
+    ini.grava(kSecao, kChave, QStringLiteral("1"));
+    EXPECT_EQ(ini.le(kSecao, QStringLiteral("ASSINATURA")), QStringLiteral("abcdefghi"));
+    EXPECT_EQ(ini.le(kSecao, kChave), QStringLiteral("1"));
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary folder that every user can write, the Firebird server among them.
+class PastaDeTeste
+{
+public:
+    PastaDeTeste();
+    const QString& caminho() const { return m_caminho; }
+    QString arquivo(const QString& nome) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_caminho;
+};
+
+// Makes a fresh folder the process's working directory (where "Config.ini" is looked for)
+// while the object lives.
+class DiretorioDeTrabalho
+{
+public:
+    DiretorioDeTrabalho();
+    ~DiretorioDeTrabalho();
+    DiretorioDeTrabalho(const DiretorioDeTrabalho&) = delete;
+    DiretorioDeTrabalho& operator=(const DiretorioDeTrabalho&) = delete;
+
+    const QString& caminho() const { return m_pasta.caminho(); }
+    QString arquivo(const QString& nome) const { return m_pasta.arquivo(nome); }
+    QString configIni() const { return arquivo(QStringLiteral("Config.ini")); }
+
+    // Writes the whole settings file as given, in bytes.
+    void escreveConfig(const QByteArray& conteudo) const;
+    QByteArray leConfig() const;
+
+private:
+    PastaDeTeste m_pasta;
+    QString m_anterior;
+};
+
+// Makes a fresh folder the program's base folder while the object lives.
+class PastaBaseDeTeste
+{
+public:
+    PastaBaseDeTeste();
+    ~PastaBaseDeTeste();
+    PastaBaseDeTeste(const PastaBaseDeTeste&) = delete;
+    PastaBaseDeTeste& operator=(const PastaBaseDeTeste&) = delete;
+
+    const QString& caminho() const { return m_pasta.caminho(); }
+    QString arquivo(const QString& nome) const { return m_pasta.arquivo(nome); }
+
+private:
+    PastaDeTeste m_pasta;
+};
+
+// The bytes of a file, or an empty array when it cannot be read.
+QByteArray conteudoDoArquivo(const QString& caminho);
+void escreveArquivo(const QString& caminho, const QByteArray& conteudo);
+
+// Readable failure messages for Qt's text types.
+#include <ostream>
+void PrintTo(const QString& texto, std::ostream* saida);
+void PrintTo(const QByteArray& bytes, std::ostream* saida);

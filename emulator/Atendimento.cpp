@@ -1,0 +1,130 @@
+#include "Atendimento.h"
+
+#include "Aparelho.h"
+#include "ChavesEmulador.h"
+#include "LocalBiblioteca.h"
+#include "LogAparelho.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QThread>
+
+namespace
+{
+
+thread_local QByteArray t_resposta;
+
+const char* entrega(const QString& texto)
+{
+    t_resposta = texto.toUtf8();
+    return t_resposta.constData();
+}
+
+// A session number that is neither the one sent nor 0, which a driver takes for "no session".
+int sessaoErrada(int sessao)
+{
+    const int errada = (sessao + 1) % 1000000;
+    return errada == 0 ? 1 : errada;
+}
+
+Resposta ocupado(int sessao, Funcao funcao)
+{
+    Resposta r = Resposta::simples(sessao, funcao, 98);
+    r.guardar = false;
+    return r;
+}
+
+// The previous answer again, as a device that lost the command would send it.
+Resposta respostaAnterior(Aparelho& aparelho, int sessao, Funcao funcao)
+{
+    Resposta r;
+    const QList<SessaoGuardada>& guardadas = aparelho.estado().sessoes;
+    if (!guardadas.isEmpty() && guardadas.last().numero != sessao)
+        r.campos = guardadas.last().resposta.split(QLatin1Char('|'));
+    else
+        r = Resposta::simples(sessaoErrada(sessao), funcao, 99);
+    r.guardar = false;
+    return r;
+}
+
+QString linhaDoLog(Funcao funcao, const QStringList& argumentos, const Resposta& resposta,
+                   const QString& motivo)
+{
+    QString linha = nomeDaFuncao(funcao) + QLatin1Char('(') +
+                    argumentos.join(QStringLiteral(", ")) + QStringLiteral(") = ") +
+                    resposta.campos.value(1);
+    if (!motivo.isEmpty())
+        linha += QStringLiteral(" (") + motivo + QLatin1Char(')');
+    return linha;
+}
+
+const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
+                          const QStringList& argumentos,
+                          const std::function<Resposta(Aparelho&)>& acao)
+{
+    const QDir dir(pasta);
+    const QString arquivoLog = dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoLog));
+    const ConfiguracaoEmulador configuracao = ConfiguracaoEmulador::le(
+        ArquivoIni::le(dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoConfiguracao))));
+
+    QLockFile trava(dir.filePath(QStringLiteral("emulador.lock")));
+    trava.setStaleLockTime(qMax(0, configuracao.latenciaMs) + 30000);
+    if (!trava.tryLock(0)) {
+        const Resposta r = ocupado(sessao, funcao);
+        LogAparelho::registra(arquivoLog,
+                              QDateTime::currentDateTime().addSecs(configuracao.ajusteRelogioS),
+                              false, linhaDoLog(funcao, argumentos, r, QStringLiteral("em uso")));
+        return entrega(r.texto());
+    }
+    // Read under the lock: another call may have changed the state while we waited.
+    Aparelho atual(pasta);
+
+    if (configuracao.latenciaMs > 0)
+        QThread::msleep(ulong(configuracao.latenciaMs));
+
+    Resposta resposta;
+    if (atual.configuracao().ocupado) {
+        resposta = ocupado(sessao, funcao);
+    } else if (atual.configuracao().ignorarComandoUmaVez > 0) {
+        atual.alteraConfiguracao(ChavesEmulador::secaoFalhas, ChavesEmulador::ignorarComandoUmaVez,
+                                 QString::number(atual.configuracao().ignorarComandoUmaVez - 1));
+        resposta = respostaAnterior(atual, sessao, funcao);
+    } else {
+        resposta = acao(atual);
+    }
+
+    LogAparelho::registra(atual.arquivo(ChavesEmulador::arquivoLog), atual.agora(),
+                          resposta.sucesso,
+                          linhaDoLog(funcao, argumentos, resposta, atual.motivo()));
+    if (resposta.guardar)
+        atual.estado().guardaSessao(sessao, resposta.texto());
+
+    QString texto = resposta.texto();
+    if (atual.configuracao().sessaoErradaUmaVez > 0 && !resposta.campos.isEmpty()) {
+        atual.alteraConfiguracao(ChavesEmulador::secaoFalhas, ChavesEmulador::sessaoErradaUmaVez,
+                                 QString::number(atual.configuracao().sessaoErradaUmaVez - 1));
+        QStringList campos = resposta.campos;
+        campos[0] = textoDaSessao(sessaoErrada(sessao));
+        texto = campos.join(QLatin1Char('|'));
+    }
+    if (atual.configuracao().respostaLixo)
+        texto = QStringLiteral("ERRO DE COMUNICACAO COM O EQUIPAMENTO SAT");
+    atual.salva();
+    return entrega(texto);
+}
+
+} // namespace
+
+const char* atende(Funcao funcao, int sessao, const QStringList& argumentos,
+                   const std::function<Resposta(Aparelho&)>& acao)
+{
+    try {
+        return atendeNaPasta(pastaDaBiblioteca(), funcao, sessao, argumentos, acao);
+    } catch (...) {
+        try {
+            return entrega(Resposta::simples(sessao, funcao, 99).texto());
+        } catch (...) {
+            return "0|99999|Erro desconhecido||";
+        }
+    }
+}

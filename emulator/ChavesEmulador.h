@@ -1,0 +1,32 @@
+#pragma once
+
+// Names of the emulated device's files and of the keys of its settings file.
+namespace ChavesEmulador
+{
+
+inline constexpr const char* arquivoConfiguracao = "emulador.ini";
+inline constexpr const char* arquivoEstado = "emulador.estado";
+inline constexpr const char* arquivoLog = "emulador.log";
+
+inline constexpr const char* secaoAparelho = "APARELHO";
+inline constexpr const char* numeroSerie = "NUMERO_SERIE";
+inline constexpr const char* codigoAtivacao = "CODIGO_ATIVACAO";
+inline constexpr const char* cnpjContribuinte = "CNPJ_CONTRIBUINTE";
+inline constexpr const char* cnpjSoftwareHouse = "CNPJ_SOFTWARE_HOUSE";
+inline constexpr const char* assinaturaAC = "ASSINATURA_AC";
+inline constexpr const char* uf = "UF";
+inline constexpr const char* versaoLayout = "VERSAO_LAYOUT";
+inline constexpr const char* ambiente = "AMBIENTE";
+inline constexpr const char* latenciaMs = "LATENCIA_MS";
+inline constexpr const char* ajusteRelogioS = "AJUSTE_RELOGIO_S";
+
+inline constexpr const char* secaoFalhas = "FALHAS";
+inline constexpr const char* ocupado = "OCUPADO";
+inline constexpr const char* recusarVenda = "RECUSAR_VENDA";
+inline constexpr const char* codigoRejeicao = "CODIGO_REJEICAO";
+inline constexpr const char* sessaoErradaUmaVez = "SESSAO_ERRADA_UMA_VEZ";
+inline constexpr const char* ignorarComandoUmaVez = "IGNORAR_COMANDO_UMA_VEZ";
+inline constexpr const char* respostaLixo = "RESPOSTA_LIXO";
+inline constexpr const char* semDeclaracaoXml = "SEM_DECLARACAO_XML";
+
+} // namespace ChavesEmulador

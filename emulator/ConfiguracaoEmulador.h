@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class ArquivoIni;
+
+// The settings of one emulated device, kept in "emulador.ini" beside its library. Each field
+// starts with the value the device assumes when the key is missing.
+struct ConfiguracaoEmulador {
+    // [APARELHO]
+    QString numeroSerie = QStringLiteral("900004019");
+    QString codigoAtivacao = QStringLiteral("12345678");
+    QString cnpjContribuinte; // the activated CNPJ; empty: not activated
+    QString cnpjSoftwareHouse;
+    QString assinaturaAC; // the associated signature; empty: not associated
+    int uf = 35;
+    QString versaoLayout = QStringLiteral("0.07");
+    int ambiente = 2;
+    int latenciaMs = 0;
+    // Seconds added to the machine's clock, to date documents (and age the last sale) at will.
+    qint64 ajusteRelogioS = 0;
+
+    // [FALHAS]
+    bool ocupado = false;       // every command answers xx098
+    int recusarVenda = 0;       // a sale answer code such as 6010 (written 06010); 0: off
+    int codigoRejeicao = 0;     // the rejection code sent with recusarVenda, such as 1999
+    int sessaoErradaUmaVez = 0; // that many next answers carry a wrong session number
+    // That many next commands are not carried out: the device repeats its previous answer,
+    // and the lost session is unknown to ConsultarNumeroSessao (11003).
+    int ignorarComandoUmaVez = 0;
+    bool respostaLixo = false;     // answers are garbage without "|"
+    bool semDeclaracaoXml = false; // returned documents lack the XML declaration
+
+    // A device activated for the establishment of the sample documents and associated with
+    // their software house and signature, so that tests/samples/cfe.xml sells as it is.
+    static ConfiguracaoEmulador pronta();
+
+    static ConfiguracaoEmulador le(const ArquivoIni& ini);
+    void escreve(ArquivoIni& ini) const;
+};

@@ -1,0 +1,130 @@
+#include "data/Conexao.h"
+
+#include "common/CodePage.h"
+
+#include <QFile>
+#include <ibase.h>
+
+namespace
+{
+
+QByteArray bytesDe(Firebird::IXpbBuilder* construtor, Firebird::ThrowStatusWrapper* st)
+{
+    return QByteArray(reinterpret_cast<const char*>(construtor->getBuffer(st)),
+                      static_cast<qsizetype>(construtor->getBufferLength(st)));
+}
+
+} // namespace
+
+TConexao::TConexao() = default;
+
+TConexao::~TConexao()
+{
+    Close();
+}
+
+QByteArray TConexao::montaDpb() const
+{
+    Fb::Status st;
+    return Fb::chama([&] {
+        Fb::Ref<Firebird::IXpbBuilder> dpb(
+            Fb::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        dpb->insertString(&st, isc_dpb_user_name, CodePage::paraCp1252(m_usuario).constData());
+        dpb->insertString(&st, isc_dpb_password, CodePage::paraCp1252(m_senha).constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+        dpb->insertInt(&st, isc_dpb_connect_timeout, m_timeoutConexao);
+        dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
+        return bytesDe(dpb.get(), &st);
+    });
+}
+
+QByteArray TConexao::montaTpb() const
+{
+    Fb::Status st;
+    return Fb::chama([&] {
+        Fb::Ref<Firebird::IXpbBuilder> tpb(
+            Fb::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0));
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_wait);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, m_timeoutBloqueio);
+        return bytesDe(tpb.get(), &st);
+    });
+}
+
+void TConexao::Open()
+{
+    if (Connected())
+        return;
+    if (BeforeConnect)
+        BeforeConnect(*this);
+    const QByteArray dpb = montaDpb();
+    const QByteArray destino = m_servidor.toUtf8() + '/' + QByteArray::number(m_porta) + ':' +
+                               QFile::encodeName(m_database);
+    Fb::Status st;
+    Fb::chama([&] {
+        m_anexo.reset(Fb::provedor()->attachDatabase(
+            &st, destino.constData(), static_cast<unsigned>(dpb.size()),
+            reinterpret_cast<const unsigned char*>(dpb.constData())));
+    });
+}
+
+void TConexao::Close()
+{
+    if (!m_anexo)
+        return;
+    Firebird::CheckStatusWrapper st(Fb::master()->getStatus());
+    m_anexo->detach(&st);
+    if (st.getState() & Firebird::IStatus::STATE_ERRORS)
+        m_anexo.reset();
+    else
+        m_anexo.solta();
+    st.dispose();
+}
+
+void TConexao::executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Trabalho& estado)
+{
+    const QByteArray tpb = montaTpb();
+    Fb::Status st;
+    Fb::Ref<Firebird::ITransaction> transacao;
+    Fb::chama([&] {
+        transacao.reset(
+            m_anexo->startTransaction(&st, static_cast<unsigned>(tpb.size()),
+                                      reinterpret_cast<const unsigned char*>(tpb.constData())));
+    });
+    estado.anexo = m_anexo.get();
+    estado.transacao = transacao.get();
+    try {
+        trabalho(estado);
+        Fb::chama([&] { transacao->commit(&st); });
+        transacao.solta();
+    } catch (...) {
+        Firebird::CheckStatusWrapper desfaz(Fb::master()->getStatus());
+        transacao->rollback(&desfaz);
+        if (!(desfaz.getState() & Firebird::IStatus::STATE_ERRORS))
+            transacao.solta();
+        desfaz.dispose();
+        throw;
+    }
+}
+
+void TConexao::executa(const std::function<void(Trabalho&)>& trabalho)
+{
+    const bool jaAberta = Connected();
+    Open();
+    Trabalho estado{nullptr, nullptr};
+    try {
+        executaUmaVez(trabalho, estado);
+        return;
+    } catch (const Fb::EFirebird& e) {
+        if (!e.conexaoPerdida())
+            throw;
+        Close();
+        if (!jaAberta || estado.enviado)
+            throw;
+    }
+    Open();
+    Trabalho novo{nullptr, nullptr};
+    executaUmaVez(trabalho, novo);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "data/Firebird.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The program's one attachment to a Firebird server. Every statement runs in a transaction of
+// its own that is committed when the statement completes (the module never handles
+// transactions itself). The user of the connection is responsible for using it from one thread
+// at a time (see TUsoExclusivo).
+class TConexao final
+{
+public:
+    TConexao();
+    ~TConexao();
+    TConexao(const TConexao&) = delete;
+    TConexao& operator=(const TConexao&) = delete;
+
+    // Runs before every connection attempt, the first and any later one.
+    std::function<void(TConexao&)> BeforeConnect;
+
+    void setServer(const QString& servidor) { m_servidor = servidor; }
+    const QString& Server() const { return m_servidor; }
+    void setPort(quint16 porta) { m_porta = porta; }
+    quint16 Port() const { return m_porta; }
+    void setDatabase(const QString& database) { m_database = database; }
+    const QString& Database() const { return m_database; }
+    void setUserName(const QString& usuario) { m_usuario = usuario; }
+    const QString& UserName() const { return m_usuario; }
+    // The password is write-only: nothing but the attach reads it.
+    void setPassword(const QString& senha) { m_senha = senha; }
+    void setConnectTimeout(int segundos) { m_timeoutConexao = segundos; }
+    // How long a statement waits for a row that another transaction holds locked.
+    void setLockTimeout(int segundos) { m_timeoutBloqueio = segundos; }
+
+    // Opens the connection when it is closed; raises Fb::EFirebird when the attempt fails and
+    // then stays closed.
+    void Open();
+    // Detaches; a connection that was already lost is simply dropped. Never raises.
+    void Close();
+    bool Connected() const { return m_anexo.get() != nullptr; }
+
+    // What one statement works with: the attachment, its transaction, and whether the statement
+    // was sent for execution (after that a lost connection leaves its outcome unknown).
+    struct Trabalho {
+        Firebird::IAttachment* anexo;
+        Firebird::ITransaction* transacao;
+        bool enviado = false;
+    };
+
+    // Runs one statement's work in a transaction of its own and commits it. A closed connection
+    // is opened first. When an open connection turns out to be dead (the server was restarted)
+    // before anything that changes data was sent, it is opened again once and the work runs
+    // again; otherwise the failure is raised and the next statement reconnects.
+    void executa(const std::function<void(Trabalho&)>& trabalho);
+
+private:
+    void executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Trabalho& estado);
+    QByteArray montaDpb() const;
+    QByteArray montaTpb() const;
+
+    QString m_servidor = QStringLiteral("localhost");
+    quint16 m_porta = 3050;
+    QString m_database;
+    QString m_usuario;
+    QString m_senha;
+    int m_timeoutConexao = 10;
+    int m_timeoutBloqueio = 10;
+    Fb::Ref<Firebird::IAttachment> m_anexo;
+};

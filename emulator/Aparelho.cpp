@@ -271,11 +271,11 @@ Resposta Aparelho::consultarUltimaSessaoFiscal(int sessao, const QString& codigo
     if (!codigoConfere(codigo))
         return recusa(sessao, f, 1, QString());
     Resposta r;
-    if (const SessaoGuardada* guardada = m_estado.sessao(m_estado.sessaoFiscal)) {
-        r.campos = guardada->resposta.split(QLatin1Char('|'));
+    if (!m_estado.respostaFiscal.isEmpty()) {
+        r.campos = m_estado.respostaFiscal.split(QLatin1Char('|'));
         r.sucesso = true;
     } else
-        r = recusa(sessao, f, 99, QStringLiteral("nenhuma venda ou cancelamento guardado"));
+        r = recusa(sessao, f, 99, QStringLiteral("nenhuma venda ou cancelamento emitido"));
     r.guardar = false;
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "ArquivoIni.h"
 #include "ConfiguracaoEmulador.h"
+#include "Emissao.h"
 #include "Estado.h"
 #include "Funcoes.h"
 
@@ -54,6 +55,12 @@ private:
     bool ativado() const { return !m_config.cnpjContribuinte.isEmpty(); }
     bool codigoConfere(const QString& codigo) const;
     Resposta recusa(int sessao, Funcao funcao, int detalhe, const QString& motivo);
+    // Reads, checks and authorises a sale document; throws Rejeicao.
+    Emitido emiteVenda(const QByteArray& dados, int nCFe);
+
+    // Rejection raised when the signature or the software house differs from the
+    // association: the sale answer is then 06004, not a validation error.
+    static constexpr int vinculacaoNaoConfere = -4;
 
     QString m_pasta;
     ArquivoIni m_ini;
@@ -61,4 +68,5 @@ private:
     ConfiguracaoEmulador m_config;
     Estado m_estado;
     QString m_motivo;
+    QString m_ultimoIE;
 };

@@ -43,6 +43,7 @@ Estado Estado::le(const QString& caminho)
         v.chave = venda.value(QStringLiteral("chave")).toString();
         v.emissao = momentoDe(venda.value(QStringLiteral("emissao")));
         v.vCFe = venda.value(QStringLiteral("vCFe")).toString();
+        v.ie = venda.value(QStringLiteral("ie")).toString();
         v.destTag = venda.value(QStringLiteral("destTag")).toString();
         v.destDocumento = venda.value(QStringLiteral("destDocumento")).toString();
         v.cancelada = venda.value(QStringLiteral("cancelada")).toBool();
@@ -51,7 +52,7 @@ Estado Estado::le(const QString& caminho)
     estado.ultimoCFe = raiz.value(QStringLiteral("ultimoCFe")).toString();
     estado.dhUltimoCFe = momentoDe(raiz.value(QStringLiteral("dhUltimoCFe")));
     estado.dhAtivacao = momentoDe(raiz.value(QStringLiteral("dhAtivacao")));
-    estado.sessaoFiscal = raiz.value(QStringLiteral("sessaoFiscal")).toInt(-1);
+    estado.respostaFiscal = raiz.value(QStringLiteral("respostaFiscal")).toString();
     estado.estadoOperacao = raiz.value(QStringLiteral("estadoOperacao")).toInt(0);
     return estado;
 }
@@ -71,6 +72,7 @@ bool Estado::grava(const QString& caminho) const
                     QJsonObject{{QStringLiteral("chave"), ultimaVenda->chave},
                                 {QStringLiteral("emissao"), textoDe(ultimaVenda->emissao)},
                                 {QStringLiteral("vCFe"), ultimaVenda->vCFe},
+                                {QStringLiteral("ie"), ultimaVenda->ie},
                                 {QStringLiteral("destTag"), ultimaVenda->destTag},
                                 {QStringLiteral("destDocumento"), ultimaVenda->destDocumento},
                                 {QStringLiteral("cancelada"), ultimaVenda->cancelada}});
@@ -78,7 +80,7 @@ bool Estado::grava(const QString& caminho) const
     raiz.insert(QStringLiteral("ultimoCFe"), ultimoCFe);
     raiz.insert(QStringLiteral("dhUltimoCFe"), textoDe(dhUltimoCFe));
     raiz.insert(QStringLiteral("dhAtivacao"), textoDe(dhAtivacao));
-    raiz.insert(QStringLiteral("sessaoFiscal"), sessaoFiscal);
+    raiz.insert(QStringLiteral("respostaFiscal"), respostaFiscal);
     raiz.insert(QStringLiteral("estadoOperacao"), estadoOperacao);
 
     QSaveFile arquivo(caminho);

@@ -10,6 +10,7 @@ struct UltimaVenda {
     QString chave; // 44 digits
     QDateTime emissao;
     QString vCFe;
+    QString ie;      // the issuer's state registration, repeated by the cancellation
     QString destTag; // "CNPJ", "CPF" or empty
     QString destDocumento;
     bool cancelada = false;
@@ -30,7 +31,7 @@ struct Estado {
     QString ultimoCFe; // key of the last document issued, sale or cancellation
     QDateTime dhUltimoCFe;
     QDateTime dhAtivacao;
-    int sessaoFiscal = -1;  // session of the last sale or cancellation
+    QString respostaFiscal; // answer of the last sale or cancellation
     int estadoOperacao = 0; // 0 unblocked ... 4 blocked for deactivation
 
     static constexpr int sessoesGuardadas = 20;

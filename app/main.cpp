@@ -1,12 +1,37 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Estilo.h"
+#include "app/InstanciaUnica.h"
+#include "app/Modulos.h"
+#include "app/Principal.h"
+#include "app/ReportadorDeFalhas.h"
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow janela;
-    janela.setWindowTitle(QStringLiteral("VORANTIS - [%1]").arg(QStringLiteral(VORANTIS_VERSION)));
-    janela.resize(440, 553);
-    janela.show();
-    return app.exec();
+    TAplicacao aplicacao(argc, argv);
+    aplicacao.setApplicationName(QStringLiteral("Vorantis"));
+    aplicacao.setApplicationDisplayName(QStringLiteral("Vorantis"));
+
+    TInstanciaUnica instancia;
+    if (!instancia.tornaPrimeira())
+        return 0;
+
+    aplicaEstilo(aplicacao);
+
+    auto janela = std::make_unique<TfrmPrincipal>(etapasDoPrograma());
+    frmPrincipal = janela.get();
+    QObject::connect(&instancia, &TInstanciaUnica::restauracaoPedida, janela.get(),
+                     &TfrmPrincipal::restaura);
+    try {
+        criaModulos();
+    } catch (...) {
+        if (!reportaFalha(std::current_exception(), QStringLiteral("criação dos módulos")))
+            return 1;
+    }
+
+    janela->show();
+    const int resultado = aplicacao.exec();
+    janela->aguardaFimDoTrabalho();
+    liberaModulos();
+    return resultado;
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+// The program's visual style "Windows10 SlateGray", a style sheet carried as a resource. When it
+// cannot be applied, an error box says so and the program keeps the default look.
+bool aplicaEstilo(QApplication& aAplicacao, const QString& aRecurso = {});

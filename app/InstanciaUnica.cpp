@@ -1,0 +1,80 @@
+#include "app/InstanciaUnica.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QByteArray kPedido = QByteArrayLiteral("restaura\n");
+constexpr int kEsperaMs = 2000;
+
+} // namespace
+
+TInstanciaUnica::TInstanciaUnica(const QString& aNome, QObject* aPai)
+    : QObject(aPai)
+    , m_nome(aNome)
+{
+}
+
+TInstanciaUnica::~TInstanciaUnica() = default;
+
+QString TInstanciaUnica::nomeDaSessao()
+{
+#ifdef _WIN32
+    DWORD sessao = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &sessao);
+    return QStringLiteral("Vorantis-sessao-%1").arg(sessao);
+#else
+    return QStringLiteral("Vorantis-%1").arg(getuid());
+#endif
+}
+
+bool TInstanciaUnica::tornaPrimeira()
+{
+    auto servidor = std::make_unique<QLocalServer>();
+    servidor->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!servidor->listen(m_nome)) {
+        if (pedeRestauracao())
+            return false;
+        // Nobody answers: the socket was left behind by a copy that ended without closing it.
+        QLocalServer::removeServer(m_nome);
+        if (!servidor->listen(m_nome))
+            return true;
+    }
+    m_servidor = std::move(servidor);
+    connect(m_servidor.get(), &QLocalServer::newConnection, this, &TInstanciaUnica::atendeConexao);
+    return true;
+}
+
+bool TInstanciaUnica::pedeRestauracao()
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_nome);
+    if (!socket.waitForConnected(kEsperaMs))
+        return false;
+    socket.write(kPedido);
+    socket.waitForBytesWritten(kEsperaMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kEsperaMs);
+    return true;
+}
+
+void TInstanciaUnica::atendeConexao()
+{
+    while (QLocalSocket* socket = m_servidor->nextPendingConnection()) {
+        const auto le = [this, socket] {
+            if (socket->canReadLine() && socket->readLine() == kPedido)
+                emit restauracaoPedida();
+        };
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, le);
+        le();
+    }
+}

@@ -1,0 +1,60 @@
+#include "app/servico/ServicoMonitor.h"
+
+#include "app/TextoDoLog.h"
+#include "common/Erro.h"
+#include "config/HelperIni.h"
+
+#include <QMutex>
+
+TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, std::FILE* aErros,
+                                 QObject* aPai)
+    : QObject(aPai)
+    , m_etapas(std::move(aEtapas))
+    , m_log(aLog)
+    , m_erros(aErros)
+{
+    const auto etapa = [this](const TEtapasDoMonitor::Etapa& aEtapa, const QString& aNome) {
+        return [this, &aEtapa, aNome] {
+            if (!aEtapa)
+                throw EVorantis(aNome + QStringLiteral(" não foi instalado !"));
+            aEtapa(m_log);
+        };
+    };
+    m_ciclo.defineEtapas(etapa(m_etapas.doProcessaVendas, QStringLiteral("O processamento de vendas")),
+                         etapa(m_etapas.doProcessaCancelamentos,
+                               QStringLiteral("O processamento de cancelamentos")));
+    m_ciclo.defineTeste(etapa(m_etapas.doTestarAparelhos, QStringLiteral("O teste de aparelhos")));
+    m_ciclo.defineAoDescartar([this](const QString& aMensagem) { reportaFalha(aMensagem); });
+    connect(&m_ciclo, &TCicloMonitor::ocioso, this, [this] {
+        if (m_encerrando)
+            emit encerrado();
+    });
+}
+
+void TServicoMonitor::inicia()
+{
+    m_ciclo.defineIntervalo(THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
+                                                    ChavesIni::kIntervaloMonitoramento, 3));
+    m_ciclo.inicia();
+}
+
+void TServicoMonitor::encerra()
+{
+    if (m_encerrando)
+        return;
+    m_encerrando = true;
+    m_ciclo.para();
+    if (!m_ciclo.passeEmAndamento() && !m_ciclo.testeEmAndamento())
+        emit encerrado();
+}
+
+void TServicoMonitor::reportaFalha(const QString& aMensagem)
+{
+    static QMutex trava;
+    QByteArray bytes;
+    for (const QString& linha : linhasDoLog(aMensagem))
+        bytes += linha.toUtf8() + '\n';
+    QMutexLocker travado(&trava);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), m_erros);
+    std::fflush(m_erros);
+}

@@ -1,0 +1,35 @@
+#include "app/Modulos.h"
+#include "app/servico/LogFluxo.h"
+#include "app/servico/ServicoMonitor.h"
+#include "app/servico/SinaisDeParada.h"
+#include "common/Erro.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    // A closed output must not end the service: the write fails and the pass reports it.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication aplicacao(argc, argv);
+    TSinaisDeParada sinais;
+    TLogFluxo log(stdout);
+    TServicoMonitor servico(etapasDoPrograma(), log, stderr);
+
+    QObject::connect(&sinais, &TSinaisDeParada::paradaPedida, &servico, &TServicoMonitor::encerra);
+    QObject::connect(&servico, &TServicoMonitor::encerrado, &aplicacao, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    try {
+        criaModulos();
+    } catch (const std::exception& e) {
+        servico.reportaFalha(mensagemDe(e));
+    }
+    servico.inicia();
+    aplicacao.exec();
+    servico.ciclo().aguardaFim();
+    liberaModulos();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "Apoio.h"
+#include "app/InstanciaUnica.h"
+#include "support/Ambiente.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString nomeUnico()
+{
+    return QStringLiteral("vorantis-teste-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+TEST(InstanciaUnica, ASecondCopyAsksTheFirstToRestoreItsWindowAndGivesWay)
+{
+    const QString nome = nomeUnico();
+    TInstanciaUnica primeira(nome);
+    QSignalSpy pedidos(&primeira, &TInstanciaUnica::restauracaoPedida);
+    ASSERT_TRUE(primeira.tornaPrimeira());
+
+    TInstanciaUnica segunda(nome);
+    EXPECT_FALSE(segunda.tornaPrimeira());
+    EXPECT_TRUE(esperaAte([&] { return pedidos.size() == 1; }));
+
+    TInstanciaUnica terceira(nome);
+    EXPECT_FALSE(terceira.tornaPrimeira());
+    EXPECT_TRUE(esperaAte([&] { return pedidos.size() == 2; }));
+}
+
+TEST(InstanciaUnica, AfterTheFirstCopyEndsTheNextStartIsTheFirstAgain)
+{
+    const QString nome = nomeUnico();
+    {
+        TInstanciaUnica primeira(nome);
+        ASSERT_TRUE(primeira.tornaPrimeira());
+    }
+    TInstanciaUnica nova(nome);
+    EXPECT_TRUE(nova.tornaPrimeira());
+}
+
+TEST(InstanciaUnica, ASocketLeftBehindByACopyThatDiedDoesNotBlockTheStart)
+{
+    const QString nome = nomeUnico();
+    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
+    escreveArquivo(caminho, "restos");
+
+    TInstanciaUnica primeira(nome);
+    EXPECT_TRUE(primeira.tornaPrimeira());
+    TInstanciaUnica segunda(nome);
+    EXPECT_FALSE(segunda.tornaPrimeira()) << "the first copy listens again";
+}
+
+TEST(InstanciaUnica, TheSessionNameIsTheProgramAndTheUser)
+{
+    EXPECT_TRUE(TInstanciaUnica::nomeDaSessao().startsWith(QStringLiteral("Vorantis-")));
+    EXPECT_EQ(TInstanciaUnica::nomeDaSessao(), TInstanciaUnica::nomeDaSessao());
+}
+
+// Two real processes of the program: the second shows nothing and ends at once.
+TEST(InstanciaUnica, TheProgramStartedTwiceLeavesOnlyTheFirstCopyRunning)
+{
+    DiretorioDeTrabalho trabalho;
+    PastaDeTeste base;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess primeira;
+    primeira.setProcessEnvironment(ambiente);
+    primeira.setWorkingDirectory(trabalho.caminho());
+    primeira.start(QStringLiteral(VORANTIS_EXECUTAVEL), {});
+    ASSERT_TRUE(primeira.waitForStarted());
+    // The first copy is listening once a client can reach it.
+    ASSERT_TRUE(esperaAte([] {
+        QLocalSocket sonda;
+        sonda.connectToServer(TInstanciaUnica::nomeDaSessao());
+        const bool ouvindo = sonda.waitForConnected(200);
+        sonda.abort();
+        return ouvindo;
+    }));
+
+    QProcess segunda;
+    segunda.setProcessEnvironment(ambiente);
+    segunda.setWorkingDirectory(trabalho.caminho());
+    segunda.start(QStringLiteral(VORANTIS_EXECUTAVEL), {});
+    ASSERT_TRUE(segunda.waitForFinished(10000));
+    EXPECT_EQ(segunda.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda.exitCode(), 0);
+    EXPECT_TRUE(segunda.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(primeira.state(), QProcess::Running);
+
+    primeira.terminate();
+    if (!primeira.waitForFinished(5000)) {
+        primeira.kill();
+        primeira.waitForFinished();
+    }
+}
+
+} // namespace

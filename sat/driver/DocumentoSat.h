@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sat/driver/SatConfig.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -31,4 +33,12 @@ public:
 
     // The emission date (dEmi); an invalid date when the document has none.
     virtual QDate DataEmissao() const = 0;
+
+    // Called by the driver on an empty sale model at the end of a set-up: a model with fields
+    // takes ide.CNPJ, ide.numeroCaixa, ide.signAC, ide.mod 59, the emit fields and
+    // infCFe.versaoDadosEnt from these values. A model that only keeps text has nothing to fill.
+    virtual void Inicializa([[maybe_unused]] const TSatConfig& config,
+                            [[maybe_unused]] const QByteArray& signAC)
+    {
+    }
 };

@@ -1,0 +1,53 @@
+#include "sat/driver/GravacaoSat.h"
+
+#include "common/PastaBase.h"
+#include "sat/driver/SatErro.h"
+#include "sat/driver/TextoSat.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace GravacaoSat
+{
+
+QString pasta(const QString& configurada, const QString& padrao, const QDate& data,
+              const TSatConfigArquivos& arquivos, const QString& cnpj)
+{
+    QString caminho = configurada;
+    while (caminho.endsWith(u'/') || caminho.endsWith(u'\\'))
+        caminho.chop(1);
+    if (caminho.isEmpty())
+        caminho = PastaBase::sob({padrao});
+    const auto nivel = [&caminho](const QString& nome) {
+        caminho += u'/' + nome;
+    };
+    if (arquivos.SepararPorCNPJ)
+        nivel(TextoSat::somenteDigitos(cnpj));
+    if (arquivos.SepararPorModelo)
+        nivel(QStringLiteral("SAT"));
+    if (arquivos.SepararPorAno) {
+        nivel(data.toString(QStringLiteral("yyyy")));
+        if (arquivos.SepararPorMes)
+            nivel(data.toString(QStringLiteral("MM")));
+    } else if (arquivos.SepararPorMes) {
+        nivel(data.toString(QStringLiteral("yyyyMM")));
+    }
+    if (arquivos.SepararPorDia)
+        nivel(data.toString(QStringLiteral("dd")));
+    return QDir::toNativeSeparators(caminho);
+}
+
+QString grava(const QString& pasta, const QString& nome, const QByteArray& conteudo)
+{
+    const QString caminho = QDir::toNativeSeparators(QDir(pasta).filePath(nome));
+    if (!QDir().mkpath(pasta))
+        throw ESatErro(QStringLiteral("Não foi possível criar a pasta: %1").arg(pasta));
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size() ||
+        !arquivo.commit())
+        throw ESatErro(QStringLiteral("Não foi possível gravar o arquivo: %1\r\n%2")
+                           .arg(caminho, arquivo.errorString()));
+    return caminho;
+}
+
+} // namespace GravacaoSat

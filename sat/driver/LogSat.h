@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The driver's daily log: one time-stamped line per event.
+namespace LogSat
+{
+
+// Appends "dd/mm/yy hh:nn:ss:zzz - " + text + CR LF, in the 8-bit code page, creating the file
+// in its existing folder when missing. Nothing happens with an empty file name; a failure to
+// write is ignored, so that logging never stops a command.
+void grava(const QString& arquivo, const QString& texto) noexcept;
+
+} // namespace LogSat

@@ -1,0 +1,252 @@
+#include "sat/DataModuleSAT.h"
+
+#include "common/CodePage.h"
+#include "common/Erro.h"
+#include "common/PastaBase.h"
+#include "common/Relogio.h"
+#include "config/HelperIni.h"
+#include "data/DataModule.h"
+#include "sat/cfe/CFe.h"
+#include "sat/cfe/CFeCanc.h"
+#include "sat/cfe/VendaDeTeste.h"
+#include "sat/modulo/ConfiguracaoAparelho.h"
+#include "sat/modulo/TextoOitoBits.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+TdmSAT* dmSAT = nullptr;
+
+namespace
+{
+
+const QString kPrefixoAutorizacao = u"[ENVIO DA AUTORIZAÇÃO DO CUPOM SAT]: "_s;
+const QString kPrefixoCancelamento = u"[ENVIO DE CANCELAMENTO DO CUPOM SAT]: "_s;
+const QString kPrefixoVerificacao = u"[VERIFICAÇÃO APARELHO SAT]: "_s;
+const QString kPrefixoTesteFimAFim = u"[ERRO TESTE FIM A FIM]: "_s;
+
+constexpr int kVendaAutorizada = 6000;
+constexpr int kCancelamentoAutorizado = 7000;
+constexpr int kAparelhoLivre = 8000;
+constexpr int kTesteAutorizado = 9000;
+
+QString configuracao(const QString& aCampo)
+{
+    return THelperIni::doLeString(ChavesIni::kSecaoConfiguracao, aCampo, QString());
+}
+
+// A refusing answer as the operator reads it: "[code] message".
+[[noreturn]] void recusa(const TSatResposta& aResposta)
+{
+    throw EVorantis(u"[%1] "_s.arg(aResposta.codigoDeRetorno) + aResposta.mensagemRetorno);
+}
+
+// The document text of a model as 8-bit characters, one per byte; a model without text writes
+// itself out on a copy, so that reading a property changes nothing.
+template <typename Modelo> QString textoDoDocumento(const Modelo& aModelo)
+{
+    if (!aModelo.XmlText().isEmpty())
+        return CodePage::deCp1252(aModelo.XmlText());
+    Modelo copia(aModelo);
+    return CodePage::deCp1252(copia.GerarXml());
+}
+
+} // namespace
+
+TdmSAT::TdmSAT(Tdm& aDm)
+    : m_dm(aDm)
+{
+    auto cfe = std::make_unique<TCFe>();
+    auto cfeCanc = std::make_unique<TCFeCanc>();
+    m_cfe = cfe.get();
+    m_cfeCanc = cfeCanc.get();
+    satDriver.setModelos(std::move(cfe), std::move(cfeCanc));
+    satDriver.OnGetcodigoDeAtivacao = [this](QByteArray& Chave) {
+        satDriverGetcodigoDeAtivacao(Chave);
+    };
+    satDriver.OnGetsignAC = [this](QByteArray& Chave) {
+        satDriverGetsignAC(Chave);
+    };
+}
+
+TdmSAT::~TdmSAT() = default;
+
+void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
+{
+    if (!aNumeroSerie.isEmpty())
+        m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
+    TConsulta& aparelho = m_dm.qryAparelhoSAT;
+    if (!aparelho.Active() || aparelho.IsEmpty())
+        throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
+
+    doLimparLogSAT();
+
+    satDriver.DesInicializar();
+    satDriver.Modelo = TModeloSat::satNenhum;
+    satDriver.NomeDLL.clear();
+    satDriver.Config.Clear();
+    satDriver.ConfigArquivos.Clear();
+    m_cfe->Clear();
+
+    QDir().mkpath(PastaBase::sob({u"Log"_s}));
+
+    satDriver.Modelo =
+        ConfiguracaoAparelho::modeloDaChamada(aparelho.FieldByName(u"CHAMADA_DLL"_s).AsString());
+    satDriver.NomeDLL =
+        ConfiguracaoAparelho::nomeDaBiblioteca(aparelho.FieldByName(u"CAMINHO_DLL"_s).AsString());
+
+    TSatConfig& config = satDriver.Config;
+    config.ide_CNPJ = configuracao(ChavesIni::kCnpjSw);
+    config.ide_numeroCaixa = 1;
+    config.emit_CNPJ = configuracao(ChavesIni::kCnpjEstabelecimento);
+    config.emit_IE = configuracao(ChavesIni::kIeEstabelecimento);
+    satDriver.ValidarNumeroSessaoResposta = true;
+    satDriver.ArqLOG = ConfiguracaoAparelho::arquivoDeLog(Relogio::agora().date());
+
+    config.emit_cRegTrib =
+        THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao, ChavesIni::kRegimeTributario, 0) != 0
+            ? TRegTrib::RTRegimeNormal
+            : TRegTrib::RTSimplesNacional;
+    config.emit_indRatISSQN = TindRatISSQN::irNao;
+    config.emit_cRegTribISSQN = TRegTribISSQN::RTISSNenhum;
+    config.PaginaDeCodigo = 0;
+    config.setEhUTF8(true);
+
+    config.infCFe_versaoDadosEnt =
+        ConfiguracaoAparelho::versaoDoLeiaute(aparelho.FieldByName(u"VERSAO"_s).AsString());
+
+    TSatConfigArquivos& arquivos = satDriver.ConfigArquivos;
+    arquivos.SalvarCFe = true;
+    arquivos.SalvarCFeCanc = true;
+    arquivos.SalvarEnvio = true;
+    arquivos.SepararPorCNPJ = false;
+    arquivos.PastaCFeCancelamento = PastaBase::sob({u"CANCELADO"_s});
+    arquivos.PastaEnvio = PastaBase::sob({u"ENVIADO"_s});
+    arquivos.PastaCFeVenda = PastaBase::sob({u"VENDA"_s});
+    arquivos.SepararPorMes = true;
+
+    satDriver.Inicializar();
+    satDriver.InicializaCFe();
+    m_cfe->IdentarXML = true;
+    m_cfe->TamanhoIdentacao = 3;
+}
+
+void TdmSAT::doLimparLogSAT()
+{
+    try {
+        const QString vencido = ConfiguracaoAparelho::arquivoDeLogVencido(Relogio::agora().date());
+        if (QFile::exists(vencido))
+            QFile::remove(vencido);
+    } catch (...) {
+        // A log that cannot be deleted now is no reason to stop a device operation.
+    }
+}
+
+void TdmSAT::satDriverGetcodigoDeAtivacao(QByteArray& Chave)
+{
+    Chave = CodePage::paraCp1252(m_dm.qryAparelhoSAT.FieldByName(u"CODIGO_ATIVACAO"_s).AsString());
+}
+
+void TdmSAT::satDriverGetsignAC(QByteArray& Chave)
+{
+    Chave = CodePage::paraCp1252(configuracao(ChavesIni::kAssinatura));
+}
+
+bool TdmSAT::doAparelhoEstaLivre()
+{
+    try {
+        satDriver.ConsultarSAT();
+    } catch (const std::exception& e) {
+        relancaComContexto(kPrefixoVerificacao, e);
+    }
+    return satDriver.Resposta().codigoDeRetorno == kAparelhoLivre;
+}
+
+bool TdmSAT::doTesteFimAFim()
+{
+    try {
+        VendaDeTeste::preenche(*m_cfe, satDriver.Config.emit_cRegTrib);
+        satDriver.TesteFimAFim(m_cfe->GerarXml());
+    } catch (const std::exception& e) {
+        relancaComContexto(kPrefixoTesteFimAFim, e);
+    }
+    return satDriver.Resposta().codigoDeRetorno == kTesteAutorizado;
+}
+
+void TdmSAT::doAutorizaCupom(const QString& aXML)
+{
+    try {
+        m_cfe->LoadFromXml(TextoOitoBits::documentoParaModelo(aXML));
+        satDriver.EnviarDadosVenda();
+        if (satDriver.Resposta().codigoDeRetorno != kVendaAutorizada)
+            recusa(satDriver.Resposta());
+    } catch (const std::exception& e) {
+        relancaComContexto(kPrefixoAutorizacao, e);
+    }
+}
+
+void TdmSAT::doCancelaCupom(const QString& aXML)
+{
+    try {
+        m_cfe->LoadFromXml(TextoOitoBits::documentoParaModelo(aXML));
+        m_cfeCanc->PreencheDaVenda(*m_cfe);
+        const QByteArray dadosCancelamento = m_cfeCanc->GerarXml();
+        satDriver.CancelarUltimaVenda(m_cfeCanc->infCFe.chCanc, dadosCancelamento);
+        if (satDriver.Resposta().codigoDeRetorno != kCancelamentoAutorizado)
+            recusa(satDriver.Resposta());
+    } catch (const std::exception& e) {
+        relancaComContexto(kPrefixoCancelamento, e);
+    }
+}
+
+int TdmSAT::NumeroCupom() const
+{
+    return m_cfe->ide.nCFe;
+}
+
+QString TdmSAT::ChaveCupom() const
+{
+    return m_cfe->Chave();
+}
+
+QString TdmSAT::XMLAutorizado() const
+{
+    return textoDoDocumento(*m_cfe);
+}
+
+int TdmSAT::NumeroSerie() const
+{
+    return m_cfe->ide.nserieSAT;
+}
+
+int TdmSAT::Retorno() const
+{
+    return satDriver.Resposta().codigoDeRetorno;
+}
+
+QString TdmSAT::Mensagem() const
+{
+    return satDriver.Resposta().mensagemRetorno;
+}
+
+int TdmSAT::NumeroSessao() const
+{
+    return satDriver.Resposta().numeroSessao;
+}
+
+int TdmSAT::NumeroCupomCanc() const
+{
+    return m_cfeCanc->ide.nCFe;
+}
+
+QString TdmSAT::ChaveCupomCanc() const
+{
+    return m_cfeCanc->Chave();
+}
+
+QString TdmSAT::XMLAutorizadoCanc() const
+{
+    return textoDoDocumento(*m_cfeCanc);
+}

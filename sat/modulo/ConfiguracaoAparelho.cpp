@@ -1,0 +1,55 @@
+#include "sat/modulo/ConfiguracaoAparelho.h"
+
+#include "common/Erro.h"
+#include "common/PastaBase.h"
+#include "common/Regional.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ConfiguracaoAparelho
+{
+
+namespace
+{
+
+const QString kBibliotecaPadrao = u"SAT.DLL"_s;
+constexpr int kDiasDeLog = 90;
+
+} // namespace
+
+TModeloSat modeloDaChamada(const QString& aChamadaDll)
+{
+    return aChamadaDll == u"CODEC" ? TModeloSat::satDinamico_cdecl
+                                   : TModeloSat::satDinamico_stdcall;
+}
+
+QString nomeDaBiblioteca(const QString& aCaminhoDll)
+{
+    const QString caminho = aCaminhoDll.trimmed();
+    if (caminho.isEmpty())
+        return kBibliotecaPadrao;
+    if (caminho.endsWith(u'\\') || caminho.endsWith(u'/'))
+        return caminho + kBibliotecaPadrao;
+    return caminho;
+}
+
+double versaoDoLeiaute(const QString& aVersao)
+{
+    bool ok = false;
+    const double versao = Regional::lerNumero(aVersao, &ok);
+    if (!ok)
+        throw EVorantis(u"'%1' não é um valor de ponto flutuante válido"_s.arg(aVersao));
+    return versao;
+}
+
+QString arquivoDeLog(const QDate& aDia)
+{
+    return PastaBase::sob({u"Log"_s, u"log_"_s + aDia.toString(u"ddMMyyyy"_s) + u".txt"_s});
+}
+
+QString arquivoDeLogVencido(const QDate& aHoje)
+{
+    return arquivoDeLog(aHoje.addDays(-kDiasDeLog));
+}
+
+} // namespace ConfiguracaoAparelho

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "sat/SatTipos.h"
+
+#include <QDate>
+#include <QString>
+
+// How the columns of a device row and the clock become the driver's configuration.
+namespace ConfiguracaoAparelho
+{
+
+// cdecl only for exactly "CODEC"; every other text, empty included, is stdcall.
+TModeloSat modeloDaChamada(const QString& aChamadaDll);
+
+// CAMINHO_DLL trimmed; empty gives "SAT.DLL", a folder without a file name gets "SAT.DLL" added.
+QString nomeDaBiblioteca(const QString& aCaminhoDll);
+
+// VERSAO with the regional decimal comma ("0,07"); raises EVorantis naming the text when it is
+// empty or not a number.
+double versaoDoLeiaute(const QString& aVersao);
+
+// The driver log of a day under the base folder: Log/log_ddmmyyyy.txt.
+QString arquivoDeLog(const QDate& aDia);
+
+// The log that the clean-up deletes on aHoje: the one dated 90 days before.
+QString arquivoDeLogVencido(const QDate& aHoje);
+
+} // namespace ConfiguracaoAparelho

@@ -437,7 +437,8 @@ void leInfCFe(TLeitorXml& x, TCFe& cfe)
         } else if (nome == u"det") {
             if (cfe.Det.size() == TCFe::kMaximoDeItens)
                 x.falha(u"O CF-e tem mais de %1 itens"_s.arg(TCFe::kMaximoDeItens));
-            leDet(x, cfe.Det.emplace_back(), static_cast<int>(cfe.Det.size()));
+            TDet& item = cfe.Det.emplace_back();
+            leDet(x, item, static_cast<int>(cfe.Det.size()));
         } else if (nome == u"total") {
             leTotal(x, cfe.Total);
         } else if (nome == u"pgto") {

@@ -239,6 +239,11 @@ struct CasoDeNumero {
     QString esperado;
 };
 
+void PrintTo(const CasoDeNumero& caso, std::ostream* saida)
+{
+    *saida << '"' << caso.nro.toStdString() << (caso.ajustar ? "\"" : "\" sem ajuste");
+}
+
 class CFeGeracaoNro : public testing::TestWithParam<CasoDeNumero>
 {
 };
@@ -269,6 +274,11 @@ struct CasoDecimal {
     QString caminho;
     QString esperado;
 };
+
+void PrintTo(const CasoDecimal& caso, std::ostream* saida)
+{
+    *saida << caso.troca.constData();
+}
 
 class CFeGeracaoDecimais : public testing::TestWithParam<CasoDecimal>
 {

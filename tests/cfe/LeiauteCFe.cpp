@@ -1,5 +1,6 @@
 #include "LeiauteCFe.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <utility>
 
@@ -279,9 +280,7 @@ public:
 private:
     void confereValor(const Regra& regra, const QString& valor, const QString& caminho)
     {
-        const QRegularExpression formato(QRegularExpression::anchoredPattern(regra.formato),
-                                         QRegularExpression::DotMatchesEverythingOption);
-        if (!formato.match(valor).hasMatch())
+        if (!expressao(regra.formato).match(valor).hasMatch())
             problemas << QStringLiteral("%1: valor \"%2\" fora do formato %3")
                              .arg(caminho, valor, regra.formato);
         if (m_textos == Textos::Limpos) {
@@ -302,8 +301,7 @@ private:
                 problemas << QStringLiteral("%1: falta o atributo %2").arg(caminho, nome);
                 continue;
             }
-            const QRegularExpression re(QRegularExpression::anchoredPattern(formato));
-            if (!re.match(no.atributos.value(nome)).hasMatch())
+            if (!expressao(formato).match(no.atributos.value(nome)).hasMatch())
                 problemas << QStringLiteral("%1: atributo %2=\"%3\" fora do formato %4")
                                  .arg(caminho, nome, no.atributos.value(nome), formato);
         }
@@ -352,7 +350,18 @@ private:
         }
     }
 
+    const QRegularExpression& expressao(const QString& formato)
+    {
+        auto achada = m_expressoes.find(formato);
+        if (achada == m_expressoes.end())
+            achada = m_expressoes.insert(
+                formato, QRegularExpression(QRegularExpression::anchoredPattern(formato),
+                                            QRegularExpression::DotMatchesEverythingOption));
+        return *achada;
+    }
+
     Textos m_textos;
+    QHash<QString, QRegularExpression> m_expressoes;
 };
 
 QStringList confere(const Regra& raiz, const NoXml& documento, Textos textos)

@@ -99,26 +99,54 @@ QByteArray respostaReal(const QString& arquivo, int linha)
 
 const QDateTime DriverComRoteiro::kMomento(QDate(2024, 3, 15), QTime(10, 20, 30, 456));
 
+void preparaComoSetUp(TSatDriver& driver, const QString& nomeDll)
+{
+    QDir().mkpath(PastaBase::sob({QStringLiteral("Log")}));
+    driver.Modelo = TModeloSat::satDinamico_cdecl;
+    driver.NomeDLL = nomeDll;
+    driver.ArqLOG = PastaBase::sob(
+        {QStringLiteral("Log"),
+         QStringLiteral("log_%1.txt").arg(Relogio::agora().toString(QStringLiteral("ddMMyyyy")))});
+    driver.Config.ide_numeroCaixa = 1;
+    driver.Config.setEhUTF8(true);
+    driver.Config.infCFe_versaoDadosEnt = 0.07;
+    driver.ConfigArquivos.SalvarCFe = true;
+    driver.ConfigArquivos.SalvarCFeCanc = true;
+    driver.ConfigArquivos.SalvarEnvio = true;
+    driver.ConfigArquivos.SepararPorMes = true;
+    driver.ConfigArquivos.PastaCFeVenda = PastaBase::sob({QStringLiteral("VENDA")});
+    driver.ConfigArquivos.PastaCFeCancelamento = PastaBase::sob({QStringLiteral("CANCELADO")});
+    driver.ConfigArquivos.PastaEnvio = PastaBase::sob({QStringLiteral("ENVIADO")});
+    driver.OnGetcodigoDeAtivacao = [](QByteArray& chave) {
+        chave = "12345678";
+    };
+}
+
+QStringList textosDoLog(const QString& arquivo)
+{
+    static const QRegularExpression carimbo(
+        QStringLiteral(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - )"),
+        QRegularExpression::MultilineOption);
+    const QString texto = CodePage::deCp1252(conteudoDoArquivo(arquivo));
+    QList<QRegularExpressionMatch> inicios;
+    for (auto achado = carimbo.globalMatch(texto); achado.hasNext();)
+        inicios.append(achado.next());
+    QStringList textos;
+    for (qsizetype i = 0; i < inicios.size(); ++i) {
+        const auto inicio = inicios[i].capturedEnd();
+        const auto fim = i + 1 < inicios.size() ? inicios[i + 1].capturedStart() : texto.size();
+        QString linha = texto.mid(inicio, fim - inicio);
+        if (linha.endsWith(QStringLiteral("\r\n")))
+            linha.chop(2);
+        textos.append(linha);
+    }
+    return textos;
+}
+
 DriverComRoteiro::DriverComRoteiro()
 {
     Relogio::fixaParaTestes(kMomento);
-    QDir().mkpath(PastaBase::sob({QStringLiteral("Log")}));
-    m_driver.Modelo = TModeloSat::satDinamico_cdecl;
-    m_driver.NomeDLL = bibliotecaRoteiro();
-    m_driver.ArqLOG = PastaBase::sob({QStringLiteral("Log"), QStringLiteral("log_15032024.txt")});
-    m_driver.Config.ide_numeroCaixa = 1;
-    m_driver.Config.setEhUTF8(true);
-    m_driver.Config.infCFe_versaoDadosEnt = 0.07;
-    m_driver.ConfigArquivos.SalvarCFe = true;
-    m_driver.ConfigArquivos.SalvarCFeCanc = true;
-    m_driver.ConfigArquivos.SalvarEnvio = true;
-    m_driver.ConfigArquivos.SepararPorMes = true;
-    m_driver.ConfigArquivos.PastaCFeVenda = pasta(QStringLiteral("VENDA"));
-    m_driver.ConfigArquivos.PastaCFeCancelamento = pasta(QStringLiteral("CANCELADO"));
-    m_driver.ConfigArquivos.PastaEnvio = pasta(QStringLiteral("ENVIADO"));
-    m_driver.OnGetcodigoDeAtivacao = [](QByteArray& chave) {
-        chave = "12345678";
-    };
+    preparaComoSetUp(m_driver, bibliotecaRoteiro());
 }
 
 DriverComRoteiro::~DriverComRoteiro()
@@ -134,29 +162,7 @@ QString DriverComRoteiro::arquivoDoLog() const
 
 QStringList DriverComRoteiro::textosDoLog() const
 {
-    static const QRegularExpression carimbo(
-        QStringLiteral(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d:\d\d\d - )"),
-        QRegularExpression::MultilineOption);
-    const QString texto = CodePage::deCp1252(conteudoDoArquivo(arquivoDoLog()));
-    QStringList textos;
-    auto achado = carimbo.globalMatch(texto);
-    QList<QRegularExpressionMatch> inicios;
-    while (achado.hasNext())
-        inicios.append(achado.next());
-    for (qsizetype i = 0; i < inicios.size(); ++i) {
-        const auto inicio = inicios[i].capturedEnd();
-        const auto fim = i + 1 < inicios.size() ? inicios[i + 1].capturedStart() : texto.size();
-        QString linha = texto.mid(inicio, fim - inicio);
-        if (linha.endsWith(QStringLiteral("\r\n")))
-            linha.chop(2);
-        textos.append(linha);
-    }
-    return textos;
-}
-
-QStringList DriverComRoteiro::textosDesde(int primeiro) const
-{
-    return textosDoLog().mid(primeiro);
+    return ::textosDoLog(arquivoDoLog());
 }
 
 QString DriverComRoteiro::pasta(const QString& nome) const

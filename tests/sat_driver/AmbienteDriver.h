@@ -42,6 +42,13 @@ QByteArray amostra(const QString& caminhoRelativo);
 // One line (from 0) of a file of real answers under samples/respostas.
 QByteArray respostaReal(const QString& arquivo, int linha);
 
+// The driver configured as a set-up leaves it, for the library given, with its log, documents and
+// base folder under the base folder in use.
+void preparaComoSetUp(TSatDriver& driver, const QString& nomeDll);
+
+// The texts of a driver log's lines, without their time stamps.
+QStringList textosDoLog(const QString& arquivo);
+
 // A driver prepared as a set-up leaves it, bound to the scripted library, with its base folder,
 // log and saved documents in a temporary folder and the clock stopped at 15/03/2024 10:20:30.456.
 class DriverComRoteiro : public ::testing::Test
@@ -51,10 +58,7 @@ protected:
     ~DriverComRoteiro() override;
 
     QString arquivoDoLog() const;
-    // The texts of the log's lines, without their time stamps.
     QStringList textosDoLog() const;
-    // The log texts of the last command: from its "NumeroSessao: ... - Comando:" line on.
-    QStringList textosDesde(int primeiro) const;
     QString pasta(const QString& nome) const;
 
     static const QDateTime kMomento;

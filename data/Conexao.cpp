@@ -23,7 +23,7 @@ TConexao::~TConexao()
     Close();
 }
 
-QByteArray TConexao::montaDpb() const
+QByteArray TConexao::montaDpb(bool criacao) const
 {
     Fb::Status st;
     return Fb::chama([&] {
@@ -34,6 +34,10 @@ QByteArray TConexao::montaDpb() const
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertInt(&st, isc_dpb_connect_timeout, m_timeoutConexao);
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);
+        if (criacao) {
+            dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+            dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        }
         return bytesDe(dpb.get(), &st);
     });
 }
@@ -59,15 +63,41 @@ void TConexao::Open()
         return;
     if (BeforeConnect)
         BeforeConnect(*this);
-    const QByteArray dpb = montaDpb();
-    const QByteArray destino = m_servidor.toUtf8() + '/' + QByteArray::number(m_porta) + ':' +
-                               QFile::encodeName(m_database);
+    const QByteArray dpb = montaDpb(false);
+    const QByteArray arquivo = destino();
     Fb::Status st;
     Fb::chama([&] {
         m_anexo.reset(Fb::provedor()->attachDatabase(
-            &st, destino.constData(), static_cast<unsigned>(dpb.size()),
+            &st, arquivo.constData(), static_cast<unsigned>(dpb.size()),
             reinterpret_cast<const unsigned char*>(dpb.constData())));
     });
+}
+
+QByteArray TConexao::destino() const
+{
+    return m_servidor.toUtf8() + '/' + QByteArray::number(m_porta) + ':' +
+           QFile::encodeName(m_database);
+}
+
+void TConexao::CreateDatabase()
+{
+    Close();
+    const QByteArray dpb = montaDpb(true);
+    const QByteArray arquivo = destino();
+    Fb::Status st;
+    Fb::chama([&] {
+        m_anexo.reset(Fb::provedor()->createDatabase(
+            &st, arquivo.constData(), static_cast<unsigned>(dpb.size()),
+            reinterpret_cast<const unsigned char*>(dpb.constData())));
+    });
+}
+
+void TConexao::DropDatabase()
+{
+    Open();
+    Fb::Status st;
+    Fb::chama([&] { m_anexo->dropDatabase(&st); });
+    m_anexo.solta();
 }
 
 void TConexao::Close()

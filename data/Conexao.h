@@ -38,6 +38,11 @@ public:
     // Opens the connection when it is closed; raises Fb::EFirebird when the attempt fails and
     // then stays closed.
     void Open();
+    // Creates the database file named by Database (default character set WIN1252) through the
+    // server and leaves the connection open on it. BeforeConnect does not run.
+    void CreateDatabase();
+    // Drops the database that the connection is open on, file and all, and closes the connection.
+    void DropDatabase();
     // Detaches; a connection that was already lost is simply dropped. Never raises.
     void Close();
     bool Connected() const { return m_anexo.get() != nullptr; }
@@ -58,7 +63,8 @@ public:
 
 private:
     void executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Trabalho& estado);
-    QByteArray montaDpb() const;
+    QByteArray montaDpb(bool criacao) const;
+    QByteArray destino() const;
     QByteArray montaTpb() const;
 
     QString m_servidor = QStringLiteral("localhost");

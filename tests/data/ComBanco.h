@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/DataModule.h"
+#include "support/Ambiente.h"
+#include "support/BancoDeTeste.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+// A working folder with its Config.ini, a database of the test's own and a module on it. The
+// module is declared last, so it detaches before the database is dropped.
+class ComBanco : public ::testing::Test
+{
+protected:
+    DiretorioDeTrabalho diretorio;
+    BancoDeTeste banco;
+    Tdm modulo;
+
+    // A column of every row of a loaded result, in order.
+    static QStringList coluna(TConsulta& consulta, const QString& nome)
+    {
+        QStringList valores;
+        for (consulta.First(); !consulta.Eof(); consulta.Next())
+            valores.append(consulta.FieldByName(nome).AsString());
+        return valores;
+    }
+};

@@ -1,0 +1,303 @@
+#include "ComBanco.h"
+#include "data/Letras.h"
+
+namespace
+{
+
+const QString ID = QStringLiteral("ID");
+
+class DataModuleTest : public ComBanco
+{
+};
+
+TEST_F(DataModuleTest, CriacaoAbreAConexaoNoBancoDoConfigIni)
+{
+    modulo.DataModuleCreate();
+    EXPECT_TRUE(modulo.conexao.Connected());
+    EXPECT_EQ(modulo.conexao.Database(), banco.caminho());
+}
+
+struct CasoFila {
+    const char* nome;
+    QVariant tipo;
+    QVariant status;
+    QVariant xml;
+    bool naVenda;
+    bool noCancelamento;
+};
+
+class FilaTest : public ComBanco, public ::testing::WithParamInterface<CasoFila>
+{
+};
+
+TEST_P(FilaTest, CarregaSoOsCuponsAguardandoDoTipoPedidoComDocumento)
+{
+    const CasoFila& caso = GetParam();
+    CupomDeTeste cupom;
+    cupom.tipo = caso.tipo;
+    cupom.status = caso.status;
+    cupom.xml = caso.xml;
+    const QString id = QString::number(banco.insereCupom(cupom));
+
+    modulo.doCarregaFila(Letras::kVenda);
+    EXPECT_EQ(coluna(modulo.qryCupom, ID).contains(id), caso.naVenda);
+    modulo.doCarregaFila(Letras::kCancelamento);
+    EXPECT_EQ(coluna(modulo.qryCupom, ID).contains(id), caso.noCancelamento);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FilaTest,
+    ::testing::Values(CasoFila{"vendaAguardando", QStringLiteral("V"), QStringLiteral("A"),
+                               QStringLiteral("<CFe/>"), true, false},
+                      CasoFila{"cancelamentoAguardando", QStringLiteral("C"), QStringLiteral("A"),
+                               QStringLiteral("<CFe/>"), false, true},
+                      CasoFila{"vendaProcessada", QStringLiteral("V"), QStringLiteral("P"),
+                               QStringLiteral("<CFe/>"), false, false},
+                      CasoFila{"cancelamentoProcessado", QStringLiteral("C"), QStringLiteral("P"),
+                               QStringLiteral("<CFe/>"), false, false},
+                      CasoFila{"documentoVazio", QStringLiteral("V"), QStringLiteral("A"),
+                               QStringLiteral(""), false, false},
+                      CasoFila{"documentoNulo", QStringLiteral("C"), QStringLiteral("A"),
+                               QVariant(), false, false},
+                      CasoFila{"tipoDesconhecido", QStringLiteral("X"), QStringLiteral("A"),
+                               QStringLiteral("<CFe/>"), false, false},
+                      CasoFila{"statusNulo", QStringLiteral("V"), QVariant(),
+                               QStringLiteral("<CFe/>"), false, false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(DataModuleTest, FilaTrazAsColunasQueOsPassesLeem)
+{
+    CupomDeTeste cancelamento;
+    cancelamento.tipo = QStringLiteral("C");
+    cancelamento.nVenda = QStringLiteral("000123");
+    cancelamento.numeroCaixa = 7;
+    cancelamento.numeroSerieSat = 900004019;
+    cancelamento.xml = QStringLiteral("<CFe><infCFe Id=\"CFe3515\"/></CFe>");
+    const qint32 id = banco.insereCupom(cancelamento);
+
+    modulo.doCarregaFila(Letras::kCancelamento);
+    ASSERT_EQ(modulo.qryCupom.RecordCount(), 1);
+    EXPECT_EQ(modulo.qryCupom.FieldByName(ID).AsInteger(), id);
+    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("TIPO_CUPOM")).AsString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("N_VENDA")).AsString(),
+              QStringLiteral("000123"));
+    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsInteger(), 7);
+    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsString(),
+              QStringLiteral("900004019"));
+    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("XML_ENVIADO")).AsString(),
+              cancelamento.xml.toString());
+}
+
+TEST_F(DataModuleTest, FilaSemCuponsFicaAbertaEVazia)
+{
+    modulo.doCarregaFila(Letras::kVenda);
+    EXPECT_TRUE(modulo.qryCupom.Active());
+    EXPECT_TRUE(modulo.qryCupom.IsEmpty());
+    EXPECT_TRUE(modulo.qryCupom.Eof());
+    EXPECT_TRUE(modulo.qryCupom.FieldByName(ID).IsNull());
+}
+
+TEST_F(DataModuleTest, AparelhosEmUsoVemDoMenosUsadoAoMaisUsado)
+{
+    AparelhoDeTeste a;
+    a.numeroSerie = QStringLiteral("5");
+    a.autorizacoes = 5;
+    banco.insereAparelho(a);
+    a.numeroSerie = QStringLiteral("0");
+    a.autorizacoes = 0;
+    a.status = QStringLiteral("I");
+    banco.insereAparelho(a);
+    a.numeroSerie = QStringLiteral("2");
+    a.autorizacoes = 2;
+    a.status = QStringLiteral("A");
+    banco.insereAparelho(a);
+
+    modulo.doCarregaAparelhos();
+    EXPECT_EQ(coluna(modulo.qryAparelhoSAT, QStringLiteral("NUMERO_SERIE")),
+              QStringList({QStringLiteral("2"), QStringLiteral("5")}));
+}
+
+TEST_F(DataModuleTest, AparelhoEspecificoSoQuandoEmUso)
+{
+    AparelhoDeTeste a;
+    a.numeroSerie = QStringLiteral("111");
+    a.caminhoDll = QStringLiteral("/opt/sat/um.so");
+    a.chamadaDll = QStringLiteral("CODEC");
+    a.codigoAtivacao = QStringLiteral("senha do sat");
+    a.versao = QStringLiteral("0,08");
+    banco.insereAparelho(a);
+    a.numeroSerie = QStringLiteral("222");
+    a.status = QStringLiteral("I");
+    banco.insereAparelho(a);
+
+    modulo.doCarregaAparelhoEspecifico(QStringLiteral("111"));
+    ASSERT_EQ(modulo.qryAparelhoSAT.RecordCount(), 1);
+    const TConsulta& q = modulo.qryAparelhoSAT;
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CAMINHO_DLL")).AsString(),
+              QStringLiteral("/opt/sat/um.so"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CHAMADA_DLL")).AsString(), QStringLiteral("CODEC"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CODIGO_ATIVACAO")).AsString(),
+              QStringLiteral("senha do sat"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("VERSAO")).AsString(), QStringLiteral("0,08"));
+
+    for (const QString& serie : {QStringLiteral("222"), QStringLiteral("333")}) {
+        modulo.doCarregaAparelhoEspecifico(serie);
+        EXPECT_TRUE(modulo.qryAparelhoSAT.IsEmpty()) << serie.toStdString();
+    }
+}
+
+TEST_F(DataModuleTest, TentativasNulasContamComoZeroEIncrementamParaUm)
+{
+    const qint32 id = banco.insereCupom();
+    EXPECT_EQ(modulo.doRetornaTentativas(id), 0);
+    modulo.doIncrementaTentativas(id);
+    EXPECT_EQ(modulo.doRetornaTentativas(id), 1);
+    modulo.doIncrementaTentativas(id);
+    EXPECT_EQ(banco.cupom(id).value(QStringLiteral("TENTATIVAS")).toInt(), 2);
+}
+
+TEST_F(DataModuleTest, TentativasDeCupomInexistenteSaoZeroESemErro)
+{
+    EXPECT_EQ(modulo.doRetornaTentativas(424242), 0);
+    EXPECT_NO_THROW(modulo.doIncrementaTentativas(424242));
+    EXPECT_TRUE(banco.consulta(QStringLiteral("SELECT ID FROM TB_CUPOM")).isEmpty());
+}
+
+TEST_F(DataModuleTest, IncrementaAutorizacoesDeTodasAsLinhasDaSerieQualquerStatus)
+{
+    AparelhoDeTeste a;
+    a.numeroSerie = QStringLiteral("77");
+    a.autorizacoes = QVariant();
+    const qint32 nulo = banco.insereAparelho(a);
+    a.status = QStringLiteral("I");
+    a.autorizacoes = 4;
+    const qint32 inativo = banco.insereAparelho(a);
+    a.numeroSerie = QStringLiteral("78");
+    const qint32 outro = banco.insereAparelho(a);
+
+    modulo.doIncrementaAutorizacoes(QStringLiteral("77"));
+    EXPECT_EQ(banco.aparelho(nulo).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
+    EXPECT_EQ(banco.aparelho(inativo).value(QStringLiteral("AUTORIZACOES")).toInt(), 5);
+    EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 4);
+
+    EXPECT_NO_THROW(modulo.doIncrementaAutorizacoes(QStringLiteral("999")));
+    EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 4);
+}
+
+TEST_F(DataModuleTest, AtualizaDadosMensagemEStatusSoNaLinhaDoId)
+{
+    const qint32 alvo = banco.insereCupom();
+    const qint32 vizinho = banco.insereCupom();
+
+    modulo.doAtualizaDadosCupom(alvo, 1234, 900004019, 555111, 6000,
+                                QStringLiteral("CFe35150861099008000141599000004019000012345678"),
+                                QStringLiteral("<CFe>autorizado</CFe>"),
+                                QStringLiteral("Emitido com sucesso"));
+    QVariantMap linha = banco.cupom(alvo);
+    EXPECT_EQ(linha.value(QStringLiteral("NUMERO_CUPOM")).toInt(), 1234);
+    EXPECT_EQ(linha.value(QStringLiteral("NUMERO_SERIE_SAT")).toLongLong(), 900004019);
+    EXPECT_EQ(linha.value(QStringLiteral("NUMERO_SESSAO")).toInt(), 555111);
+    EXPECT_EQ(linha.value(QStringLiteral("CODIGO_RETORNO")).toInt(), 6000);
+    EXPECT_EQ(linha.value(QStringLiteral("CHAVE")).toString(),
+              QStringLiteral("CFe35150861099008000141599000004019000012345678"));
+    EXPECT_EQ(linha.value(QStringLiteral("XML_AUTORIZADO")).toString(),
+              QStringLiteral("<CFe>autorizado</CFe>"));
+    EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(),
+              QStringLiteral("Emitido com sucesso"));
+
+    modulo.doAtualizaMensagem(alvo, QStringLiteral("[ERRO MONITOR VENDAS] falhou"));
+    modulo.doAtualizaStatusCupomProcessamento(alvo, Letras::kProcessado, Letras::kErro);
+    linha = banco.cupom(alvo);
+    EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(),
+              QStringLiteral("[ERRO MONITOR VENDAS] falhou"));
+    EXPECT_EQ(linha.value(QStringLiteral("STATUS_PROCESSAMENTO")).toString(), QStringLiteral("P"));
+    EXPECT_EQ(linha.value(QStringLiteral("STATUS_CUPOM")).toString(), QStringLiteral("E"));
+
+    const QVariantMap intocado = banco.cupom(vizinho);
+    EXPECT_EQ(intocado.value(QStringLiteral("STATUS_PROCESSAMENTO")).toString(),
+              QStringLiteral("A"));
+    EXPECT_FALSE(intocado.value(QStringLiteral("MENSAGEM")).isValid());
+    EXPECT_FALSE(intocado.value(QStringLiteral("NUMERO_CUPOM")).isValid());
+
+    modulo.doCarregaFila(Letras::kVenda);
+    EXPECT_EQ(coluna(modulo.qryCupom, ID), QStringList{QString::number(vizinho)});
+}
+
+TEST_F(DataModuleTest, OperacoesIsoladasNaoMexemNasLeiturasEmAndamento)
+{
+    AparelhoDeTeste a;
+    for (const char* serie : {"10", "20", "30"}) {
+        a.numeroSerie = QString::fromLatin1(serie);
+        banco.insereAparelho(a);
+    }
+    const qint32 cupom1 = banco.insereCupom();
+    banco.insereCupom();
+
+    modulo.doCarregaFila(Letras::kVenda);
+    modulo.doCarregaAparelhos();
+    modulo.qryAparelhoSAT.Next();
+    modulo.qryCupom.Next();
+    const QString aparelhoAtual =
+        modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+    const QString cupomAtual = modulo.qryCupom.FieldByName(ID).AsString();
+
+    modulo.doIncrementaAutorizacoes(aparelhoAtual);
+    modulo.doIncrementaTentativas(cupom1);
+    EXPECT_EQ(modulo.doRetornaTentativas(cupom1), 1);
+    modulo.doAtualizaMensagem(cupom1, QStringLiteral("x"));
+
+    EXPECT_EQ(modulo.qryAparelhoSAT.RecNo(), 1);
+    EXPECT_EQ(modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString(),
+              aparelhoAtual);
+    EXPECT_EQ(modulo.qryCupom.RecNo(), 1);
+    EXPECT_EQ(modulo.qryCupom.FieldByName(ID).AsString(), cupomAtual);
+}
+
+TEST_F(DataModuleTest, CargaDeUmAparelhoEncerraAPercorridaDosAparelhos)
+{
+    AparelhoDeTeste a;
+    for (const char* serie : {"10", "20"}) {
+        a.numeroSerie = QString::fromLatin1(serie);
+        banco.insereAparelho(a);
+    }
+    modulo.doCarregaAparelhos();
+    ASSERT_EQ(modulo.qryAparelhoSAT.RecordCount(), 2);
+    modulo.doCarregaAparelhoEspecifico(QStringLiteral("20"));
+    EXPECT_EQ(coluna(modulo.qryAparelhoSAT, QStringLiteral("NUMERO_SERIE")),
+              QStringList{QStringLiteral("20")});
+}
+
+TEST_F(DataModuleTest, ResetDeixaQryAuxSemTextoParametrosNemCampos)
+{
+    modulo.doRetornaTentativas(1);
+    ASSERT_EQ(modulo.qryAux.FieldCount(), 1);
+    modulo.doResetQuery();
+    EXPECT_FALSE(modulo.qryAux.Active());
+    EXPECT_TRUE(modulo.qryAux.SQL().isEmpty());
+    EXPECT_TRUE(modulo.qryAux.Params().isEmpty());
+    EXPECT_EQ(modulo.qryAux.FieldCount(), 0);
+}
+
+TEST_F(DataModuleTest, NovoAparelhoNasceEmUsoComZeroAutorizacoes)
+{
+    modulo.qryCrudSAT.Open();
+    modulo.qryCrudSAT.Append();
+    EXPECT_EQ(modulo.qryCrudSAT.FieldByName(QStringLiteral("STATUS")).AsString(),
+              QStringLiteral("A"));
+    EXPECT_EQ(modulo.qryCrudSAT.FieldByName(QStringLiteral("AUTORIZACOES")).AsInteger(), 0);
+    for (const char* c :
+         {"NUMERO_SERIE", "CAMINHO_DLL", "CHAMADA_DLL", "CODIGO_ATIVACAO", "VERSAO"})
+        modulo.qryCrudSAT.setFieldValue(QString::fromLatin1(c),
+                                        TValor::deTexto(QStringLiteral("1")));
+    modulo.qryCrudSAT.Post();
+
+    const qint32 id = modulo.qryCrudSAT.FieldByName(ID).AsInteger();
+    const QVariantMap linha = banco.aparelho(id);
+    EXPECT_EQ(linha.value(QStringLiteral("STATUS")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(linha.value(QStringLiteral("AUTORIZACOES")).toInt(), 0);
+    modulo.doCarregaAparelhos();
+    EXPECT_EQ(coluna(modulo.qryAparelhoSAT, ID), QStringList{QString::number(id)});
+}
+
+} // namespace

@@ -9,15 +9,25 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <map>
+#include <mutex>
+#include <thread>
+
 namespace
 {
 
-thread_local QByteArray t_resposta;
+// One answer buffer per calling thread. Not thread_local: a thread-local object with a
+// destructor keeps glibc from unloading the library at dlclose, and the program releases and
+// loads it again before every operation.
+std::mutex g_trava;
+std::map<std::thread::id, QByteArray> g_respostas;
 
 const char* entrega(const QString& texto)
 {
-    t_resposta = texto.toUtf8();
-    return t_resposta.constData();
+    const std::lock_guard<std::mutex> guarda(g_trava);
+    QByteArray& buffer = g_respostas[std::this_thread::get_id()];
+    buffer = texto.toUtf8();
+    return buffer.constData();
 }
 
 // A session number that is neither the one sent nor 0, which a driver takes for "no session".

@@ -208,7 +208,7 @@ QString BancoDeTeste::isql(const QString& script) const
     return isqlEm(m_caminho, script);
 }
 
-QString BancoDeTeste::isqlEm(const QString& caminho, const QString& script)
+QString BancoDeTeste::isqlEm(const QString& caminho, const QString& script, int limiteMs)
 {
     QProcess processo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -227,7 +227,7 @@ QString BancoDeTeste::isqlEm(const QString& caminho, const QString& script)
     if (!processo.waitForStarted(10000))
         throw std::runtime_error("isql-fb did not start");
     processo.closeWriteChannel();
-    if (!processo.waitForFinished(60000))
+    if (!processo.waitForFinished(limiteMs))
         throw std::runtime_error("isql-fb did not finish");
     const QString saida = CodePage::deCp1252(processo.readAllStandardOutput());
     const QString erros = CodePage::deCp1252(processo.readAllStandardError());

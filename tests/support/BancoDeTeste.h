@@ -69,7 +69,8 @@ public:
     // Runs a script with isql-fb on this database, connected in WIN1252, and returns what it
     // printed. Raises std::runtime_error when isql-fb fails.
     QString isql(const QString& script) const;
-    static QString isqlEm(const QString& caminho, const QString& script);
+    // The same on any database file; a negative limit waits for isql-fb as long as it takes.
+    static QString isqlEm(const QString& caminho, const QString& script, int limiteMs = 60000);
 
     // The credentials of the local server (VORANTIS_DB_USER / VORANTIS_DB_PASSWORD or defaults).
     static QString usuario();

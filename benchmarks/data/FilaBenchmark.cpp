@@ -1,0 +1,194 @@
+#include "config/HelperIni.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+#include "support/Ambiente.h"
+#include "support/BancoDeTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+// The queue of a busy shop: a million processed coupons and a hundred waiting sales, in a
+// database kept in /var/tmp between runs (filling it takes a while).
+namespace
+{
+
+constexpr int kProcessados = 1'000'000;
+constexpr int kAguardando = 100;
+
+const QString kPasta = QStringLiteral("/var/tmp/vorantis-benchmark");
+const QString kArquivo = kPasta + QStringLiteral("/FILA.FDB");
+
+QString documento(int tamanho)
+{
+    QString xml = QStringLiteral("<CFe><infCFe versaoDadosEnt=\"0.07\"><det>");
+    while (xml.size() < tamanho)
+        xml += QStringLiteral("<prod><xProd>Pão de queijo</xProd><vProd>4,50</vProd></prod>");
+    return xml + QStringLiteral("</det></infCFe></CFe>");
+}
+
+bool bancoPronto()
+{
+    if (!QFile::exists(kArquivo))
+        return false;
+    try {
+        const QString saida = BancoDeTeste::isqlEm(
+            kArquivo,
+            QStringLiteral("SET LIST ON;\nSELECT SUM(IIF(STATUS_PROCESSAMENTO = 'P', 1, 0)) AS P, "
+                           "SUM(IIF(STATUS_PROCESSAMENTO = 'A', 1, 0)) AS A FROM TB_CUPOM;\n"));
+        return saida.contains(QRegularExpression(QStringLiteral("P +%1\\b").arg(kProcessados))) &&
+               saida.contains(QRegularExpression(QStringLiteral("A +%1\\b").arg(kAguardando)));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void preparaBanco()
+{
+    if (bancoPronto())
+        return;
+    QDir().mkpath(kPasta);
+    QFile::setPermissions(kPasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                      QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::remove(kArquivo);
+    BancoDeTeste::criaComScript(kArquivo);
+    BancoDeTeste::isqlEm(
+        kArquivo,
+        QStringLiteral(
+            "SET TERM ^ ;\n"
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+            "  WHILE (I < %1) DO BEGIN\n"
+            "    INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, STATUS_CUPOM, N_VENDA, "
+            "NUMERO_CAIXA, XML_ENVIADO, NUMERO_CUPOM, CHAVE, MENSAGEM, CODIGO_RETORNO, "
+            "TENTATIVAS) VALUES (IIF(MOD(:I, 10) = 0, 'C', 'V'), 'P', 'F', :I, MOD(:I, 20), "
+            "'<CFe><infCFe/></CFe>', :I, 'CFe3515086109900800014159900000401900' || :I, "
+            "'Emitido com sucesso', 6000, 1);\n"
+            "    I = I + 1;\n"
+            "  END\n"
+            "END^\n"
+            "SET TERM ; ^\n"
+            "COMMIT;\n")
+            .arg(kProcessados),
+        -1);
+    QString aguardando;
+    const QString xml = documento(4000);
+    for (int i = 0; i < kAguardando; ++i)
+        aguardando += QStringLiteral("INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, "
+                                     "N_VENDA, NUMERO_CAIXA, XML_ENVIADO) VALUES ('V', 'A', "
+                                     "'%1', 1, '%2');\n")
+                          .arg(i)
+                          .arg(xml);
+    BancoDeTeste::isqlEm(kArquivo, aguardando + QStringLiteral("COMMIT;\n"));
+}
+
+// A working folder whose Config.ini names the benchmark database, and a module on it.
+struct Ambiente {
+    Ambiente()
+    {
+        preparaBanco();
+        THelperIni::doGravaString(ChavesIni::kSecaoConexao, ChavesIni::kDatabase, kArquivo);
+        modulo.DataModuleCreate();
+        modulo.doCarregaFila(Letras::kVenda);
+        for (auto& q = modulo.qryCupom; !q.Eof(); q.Next())
+            ids.append(q.FieldByName(QStringLiteral("ID")).AsInteger());
+    }
+
+    DiretorioDeTrabalho diretorio;
+    Tdm modulo;
+    QList<qint32> ids;
+};
+
+Ambiente& ambiente()
+{
+    static Ambiente a;
+    return a;
+}
+
+void BM_CarregaFila(benchmark::State& state)
+{
+    Tdm& dm = ambiente().modulo;
+    for (auto _ : state) {
+        dm.doCarregaFila(Letras::kVenda);
+        if (dm.qryCupom.RecordCount() != kAguardando)
+            state.SkipWithError("the queue does not hold the waiting sales");
+    }
+}
+BENCHMARK(BM_CarregaFila)->Unit(benchmark::kMillisecond);
+
+// The same load with the queue index switched off, to show what the index is worth.
+void BM_CarregaFilaSemIndice(benchmark::State& state)
+{
+    Ambiente& a = ambiente();
+    BancoDeTeste::isqlEm(kArquivo, QStringLiteral("ALTER INDEX IX_TB_CUPOM_FILA INACTIVE;\n"));
+    for (auto _ : state) {
+        a.modulo.doCarregaFila(Letras::kVenda);
+        if (a.modulo.qryCupom.RecordCount() != kAguardando)
+            state.SkipWithError("the queue does not hold the waiting sales");
+    }
+    BancoDeTeste::isqlEm(kArquivo, QStringLiteral("ALTER INDEX IX_TB_CUPOM_FILA ACTIVE;\n"));
+}
+BENCHMARK(BM_CarregaFilaSemIndice)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each single-row operation of a pass, on the waiting rows in turn.
+template <typename F> void porLinha(benchmark::State& state, F operacao)
+{
+    Ambiente& a = ambiente();
+    qsizetype i = 0;
+    for (auto _ : state)
+        operacao(a.modulo, a.ids[i++ % a.ids.size()]);
+}
+
+void BM_IncrementaTentativas(benchmark::State& state)
+{
+    porLinha(state, [](Tdm& dm, qint32 id) { dm.doIncrementaTentativas(id); });
+}
+BENCHMARK(BM_IncrementaTentativas)->Unit(benchmark::kMicrosecond);
+
+void BM_RetornaTentativas(benchmark::State& state)
+{
+    porLinha(state,
+             [](Tdm& dm, qint32 id) { benchmark::DoNotOptimize(dm.doRetornaTentativas(id)); });
+}
+BENCHMARK(BM_RetornaTentativas)->Unit(benchmark::kMicrosecond);
+
+void BM_IncrementaAutorizacoes(benchmark::State& state)
+{
+    porLinha(state,
+             [](Tdm& dm, qint32) { dm.doIncrementaAutorizacoes(QStringLiteral("900004019")); });
+}
+BENCHMARK(BM_IncrementaAutorizacoes)->Unit(benchmark::kMicrosecond);
+
+void BM_AtualizaDadosCupom(benchmark::State& state)
+{
+    const QString xml = documento(6000);
+    porLinha(state, [&](Tdm& dm, qint32 id) {
+        dm.doAtualizaDadosCupom(id, 1234, 900004019, 123456, 6000,
+                                QStringLiteral("CFe35150861099008000141599000004019000012345678"),
+                                xml, QStringLiteral("Emitido com sucesso"));
+    });
+}
+BENCHMARK(BM_AtualizaDadosCupom)->Unit(benchmark::kMicrosecond);
+
+void BM_AtualizaMensagem(benchmark::State& state)
+{
+    porLinha(state, [](Tdm& dm, qint32 id) {
+        dm.doAtualizaMensagem(id, QStringLiteral("[ERRO MONITOR VENDAS] sem aparelho livre"));
+    });
+}
+BENCHMARK(BM_AtualizaMensagem)->Unit(benchmark::kMicrosecond);
+
+// Keeps the rows waiting ("A"), so the queue stays as the other benchmarks expect it.
+void BM_AtualizaStatusCupomProcessamento(benchmark::State& state)
+{
+    porLinha(state, [](Tdm& dm, qint32 id) {
+        dm.doAtualizaStatusCupomProcessamento(id, Letras::kAguardando, Letras::kErro);
+    });
+}
+BENCHMARK(BM_AtualizaStatusCupomProcessamento)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

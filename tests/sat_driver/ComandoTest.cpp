@@ -96,6 +96,15 @@ TEST_F(Comando, TheFinishRunsWhenTheCallFails)
                            QStringLiteral("NumeroSessao: %1").arg(sessao(m_driver))}));
     EXPECT_EQ(m_roteiro.chamadas().size(), 1);
 
+    try {
+        m_driver.ConsultarNumeroSessao(77);
+        ADD_FAILURE() << "the failure did not come out";
+    } catch (const EVorantis& erro) {
+        EXPECT_EQ(erro.mensagem(), QStringLiteral("código indisponível"))
+            << "the empty answer was taken for a session mismatch";
+    }
+    EXPECT_EQ(m_roteiro.chamadas().size(), 1);
+
     m_driver.OnGetcodigoDeAtivacao = {};
     m_driver.ConsultarStatusOperacional();
     EXPECT_EQ(m_driver.Resposta().codigoDeRetorno, 10000);

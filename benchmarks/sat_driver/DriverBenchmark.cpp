@@ -1,0 +1,97 @@
+// The cost of the driver's two everyday paths against the SAT emulator with no latency: a
+// set-up-and-command cycle (bind the library, ConsultarSAT, release it), as every monitor pass
+// does per device, and one sale with its log lines and saved documents. The same cycle against
+// the scripted test library, which answers from memory, shows the driver's own share.
+#include "common/PastaBase.h"
+#include "emulator/fixture/DispositivoEmulado.h"
+#include "sat/driver/SatDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+struct Bancada {
+    explicit Bancada(const QString& biblioteca = {})
+        : aparelho(pasta.filePath(QStringLiteral("aparelho")), ConfiguracaoEmulador::pronta())
+    {
+        PastaBase::substituiParaTestes(pasta.filePath(QStringLiteral("base")));
+        QDir().mkpath(PastaBase::sob({QStringLiteral("Log")}));
+        driver.Modelo = TModeloSat::satDinamico_stdcall;
+        driver.NomeDLL = biblioteca.isEmpty() ? aparelho.caminhoBiblioteca() : biblioteca;
+        driver.ArqLOG = PastaBase::sob({QStringLiteral("Log"), QStringLiteral("log.txt")});
+        driver.Config.setEhUTF8(true);
+        driver.Config.infCFe_versaoDadosEnt = 0.07;
+        driver.ConfigArquivos.SalvarCFe = true;
+        driver.ConfigArquivos.SalvarCFeCanc = true;
+        driver.ConfigArquivos.SalvarEnvio = true;
+        driver.ConfigArquivos.SepararPorMes = true;
+        driver.OnGetcodigoDeAtivacao = [](QByteArray& chave) {
+            chave = "12345678";
+        };
+    }
+    ~Bancada() { PastaBase::substituiParaTestes(QString()); }
+
+    QTemporaryDir pasta;
+    DispositivoEmulado aparelho;
+    TSatDriver driver;
+};
+
+QByteArray venda()
+{
+    QFile arquivo(QStringLiteral(VORANTIS_SAMPLES_DIR "/cfe.xml"));
+    arquivo.open(QIODevice::ReadOnly);
+    return arquivo.readAll();
+}
+
+void ciclo(benchmark::State& estado, const QString& biblioteca)
+{
+    Bancada bancada(biblioteca);
+    for (auto _ : estado) {
+        bancada.driver.Inicializar();
+        bancada.driver.ConsultarSAT();
+        const bool livre = bancada.driver.Resposta().codigoDeRetorno == 8000;
+        bancada.driver.DesInicializar();
+        if (!livre) {
+            estado.SkipWithError("the emulator did not answer 8000");
+            break;
+        }
+    }
+}
+
+void CicloConsultarSAT(benchmark::State& estado)
+{
+    ciclo(estado, {});
+}
+BENCHMARK(CicloConsultarSAT)->Unit(benchmark::kMicrosecond);
+
+#ifdef SAT_ROTEIRO
+void CicloConsultarSATSemAparelho(benchmark::State& estado)
+{
+    ciclo(estado, QStringLiteral(SAT_ROTEIRO));
+}
+BENCHMARK(CicloConsultarSATSemAparelho)->Unit(benchmark::kMicrosecond);
+#endif
+
+void Venda(benchmark::State& estado)
+{
+    Bancada bancada;
+    const QByteArray documento = venda();
+    bancada.driver.Inicializar();
+    for (auto _ : estado) {
+        bancada.driver.CFe().LoadFromXml(documento);
+        bancada.driver.EnviarDadosVenda();
+        if (bancada.driver.Resposta().codigoDeRetorno != 6000) {
+            estado.SkipWithError("the emulator did not authorise the sale");
+            break;
+        }
+    }
+}
+BENCHMARK(Venda)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,9 +1,18 @@
 #include "sat/cfe/CFe.h"
 
+#include "common/CodePage.h"
 #include "sat/cfe/CFeEscrita.h"
 #include "sat/cfe/CFeLeitura.h"
 #include "sat/cfe/GruposCFe.h"
 #include "sat/cfe/TextoCFe.h"
+#include "sat/driver/SatConfig.h"
+
+namespace
+{
+
+constexpr int kModeloCFeSat = 59;
+
+} // namespace
 
 void TCFe::Clear()
 {
@@ -39,6 +48,21 @@ QByteArray TCFe::GerarXml()
 QString TCFe::Chave() const
 {
     return GruposCFe::chaveDoId(infCFe.ID);
+}
+
+void TCFe::Inicializa(const TSatConfig& config, const QByteArray& signAC)
+{
+    ide.CNPJ = config.ide_CNPJ;
+    ide.numeroCaixa = config.ide_numeroCaixa;
+    ide.signAC = CodePage::deCp1252(signAC);
+    ide.mod = kModeloCFeSat;
+    Emit.CNPJ = config.emit_CNPJ;
+    Emit.IE = config.emit_IE;
+    Emit.IM = config.emit_IM;
+    Emit.cRegTrib = config.emit_cRegTrib;
+    Emit.cRegTribISSQN = config.emit_cRegTribISSQN;
+    Emit.indRatISSQN = config.emit_indRatISSQN;
+    infCFe.versaoDadosEnt = config.infCFe_versaoDadosEnt;
 }
 
 TDet& TCFe::NovoItem()

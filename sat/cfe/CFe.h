@@ -46,6 +46,11 @@ public:
     QString Chave() const override;
     QDate DataEmissao() const override { return ide.dEmi; }
 
+    // The header a set-up gives the empty model: the software house's CNPJ, the register
+    // number, the signature (8-bit text), model 59, the establishment's fields and the layout
+    // version.
+    void Inicializa(const TSatConfig& config, const QByteArray& signAC) override;
+
     // Appends an item numbered after the last one.
     TDet& NovoItem();
 

@@ -1,6 +1,8 @@
 #include "AmostrasCFe.h"
 
+#include "common/CodePage.h"
 #include "sat/cfe/CFe.h"
+#include "sat/driver/SatConfig.h"
 #include "support/Ambiente.h"
 
 #include <QDir>
@@ -32,18 +34,17 @@ QByteArray vendaComItens(int itens)
 
 void inicializaComoNaConfiguracao(TCFe& cfe, TRegTrib regime)
 {
+    TSatConfig config;
+    config.ide_CNPJ = kCnpjSoftwareHouse;
+    config.ide_numeroCaixa = 1;
+    config.emit_CNPJ = kCnpjEstabelecimento;
+    config.emit_IE = kIeEstabelecimento;
+    config.emit_cRegTrib = regime;
+    config.emit_cRegTribISSQN = TRegTribISSQN::RTISSNenhum;
+    config.emit_indRatISSQN = TindRatISSQN::irNao;
+    config.infCFe_versaoDadosEnt = kVersaoDoAparelho;
     cfe.Clear();
-    cfe.ide.CNPJ = kCnpjSoftwareHouse;
-    cfe.ide.numeroCaixa = 1;
-    cfe.ide.signAC = kAssinaturaDaConfiguracao;
-    cfe.ide.mod = 59;
-    cfe.Emit.CNPJ = kCnpjEstabelecimento;
-    cfe.Emit.IE = kIeEstabelecimento;
-    cfe.Emit.IM.clear();
-    cfe.Emit.cRegTrib = regime;
-    cfe.Emit.cRegTribISSQN = TRegTribISSQN::RTISSNenhum;
-    cfe.Emit.indRatISSQN = TindRatISSQN::irNao;
-    cfe.infCFe.versaoDadosEnt = kVersaoDoAparelho;
+    cfe.Inicializa(config, CodePage::paraCp1252(kAssinaturaDaConfiguracao));
     cfe.IdentarXML = true;
     cfe.TamanhoIdentacao = 3;
 }

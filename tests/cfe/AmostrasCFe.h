@@ -17,9 +17,9 @@ QByteArray amostra(const QString& nome);
 // cfe-teste.xml with its one item repeated to this many, numbered 1 to n.
 QByteArray vendaComItens(int itens);
 
-// Leaves the model as the SAT module's set-up does: cleared, then the software house's CNPJ,
-// the signature, register 1, model 59, the establishment and its regime, layout 0.07, and
-// indentation of 3.
+// Leaves the model as the SAT module's set-up does: cleared, then initialised from a driver
+// configuration with the software house's CNPJ, the signature, register 1, the establishment
+// and its regime and layout 0.07, and indentation of 3.
 void inicializaComoNaConfiguracao(TCFe& cfe, TRegTrib regime = TRegTrib::RTSimplesNacional);
 
 inline const QString kCnpjSoftwareHouse = QStringLiteral("11222333000181");

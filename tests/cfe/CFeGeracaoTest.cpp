@@ -3,6 +3,7 @@
 #include "LeiauteCFe.h"
 #include "common/CodePage.h"
 #include "sat/cfe/CFe.h"
+#include "sat/driver/SatConfig.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -112,6 +113,34 @@ TEST(CFeGeracao, RegeneratesTheSampleWithTaxesAndBuyer)
                         {u"infCFe/det/imposto/COFINS/COFINSAliq/pCOFINS"_s, u"0.0400"_s},
                         {u"infCFe/total/vCFeLei12741"_s, u"1.00"_s},
                         {u"infCFe/pgto/MP/vMP"_s, u"2000.00"_s}});
+}
+
+TEST(CFeGeracao, AModelJustSetUpWritesTheHeaderItWasGiven)
+{
+    TSatConfig config;
+    config.ide_CNPJ = AmostrasCFe::kCnpjSoftwareHouse;
+    config.ide_numeroCaixa = 7;
+    config.emit_CNPJ = AmostrasCFe::kCnpjEstabelecimento;
+    config.emit_IE = AmostrasCFe::kIeEstabelecimento;
+    config.emit_cRegTrib = TRegTrib::RTRegimeNormal;
+    config.emit_cRegTribISSQN = TRegTribISSQN::RTISSNenhum;
+    config.emit_indRatISSQN = TindRatISSQN::irNao;
+    config.infCFe_versaoDadosEnt = 0.08;
+    TCFe cfe;
+    cfe.Inicializa(config, CodePage::paraCp1252(u"ASSINATURA Ç"_s));
+    EXPECT_EQ(cfe.ide.mod, 59);
+    EXPECT_EQ(cfe.ide.signAC, u"ASSINATURA Ç"_s);
+    EXPECT_EQ(cfe.Emit.cRegTrib, TRegTrib::RTRegimeNormal);
+    const NoXml gerado = leArvore(cfe.GerarXml());
+    EXPECT_EQ(gerado.busca(u"infCFe"_s)->atributos.value(u"versaoDadosEnt"_s), u"0.08"_s);
+    EXPECT_EQ(gerado.busca(u"infCFe/emit"_s)->nomesDosFilhos(),
+              (QStringList{u"CNPJ"_s, u"IE"_s, u"indRatISSQN"_s}));
+    confereCampos(gerado, {{u"infCFe/ide/CNPJ"_s, AmostrasCFe::kCnpjSoftwareHouse},
+                           {u"infCFe/ide/signAC"_s, u"ASSINATURA C"_s},
+                           {u"infCFe/ide/numeroCaixa"_s, u"007"_s},
+                           {u"infCFe/emit/CNPJ"_s, AmostrasCFe::kCnpjEstabelecimento},
+                           {u"infCFe/emit/IE"_s, AmostrasCFe::kIeEstabelecimento},
+                           {u"infCFe/emit/indRatISSQN"_s, u"N"_s}});
 }
 
 // Depth of each line from its tags, to compare with the blanks in front of it.

@@ -123,7 +123,6 @@ QString TSatDriver::comando(const QString& texto, const Chamada& chamada, bool* 
         // The finish runs with an empty answer; there is no session to verify in it.
         m_respostaComando.clear();
         m_aguardandoResposta = false;
-        m_comando.clear();
         log(QStringLiteral("NumeroSessao: %1").arg(m_numeroSessao));
         m_resposta.Ler(QString());
         m_errosSessao = 0;
@@ -143,7 +142,6 @@ void TSatDriver::iniciaComando(const QString& texto)
     m_sessaoVerificar = 0;
     m_numeroSessao = std::uniform_int_distribution<int>(0, kMaiorSessao)(m_sorteio);
     m_respostaComando.clear();
-    m_comando = texto;
     QString linha = QStringLiteral("NumeroSessao: %1").arg(m_numeroSessao);
     if (!texto.isEmpty())
         linha += QStringLiteral(" - Comando: ") + texto;
@@ -156,7 +154,6 @@ void TSatDriver::finalizaComando(const std::string& resposta, bool* recuperada)
     const QString texto = decodifica(resposta);
     m_respostaComando = texto;
     m_aguardandoResposta = false;
-    m_comando.clear();
     QString linha = QStringLiteral("NumeroSessao: %1").arg(m_numeroSessao);
     if (!texto.isEmpty())
         linha += QStringLiteral(" - Resposta:") + texto;

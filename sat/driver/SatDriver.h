@@ -107,7 +107,6 @@ private:
     int m_errosSessao = 0;
     int m_niveisRecuperacao = 0;
     std::mt19937 m_sorteio;
-    QString m_comando;
     QString m_respostaComando;
     TSatResposta m_resposta;
     TSatStatus m_status;

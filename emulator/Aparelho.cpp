@@ -59,6 +59,9 @@ Aparelho::Aparelho(const QString& pasta)
     , m_config(ConfiguracaoEmulador::le(m_ini))
     , m_estado(Estado::le(arquivo(ChavesEmulador::arquivoEstado)))
 {
+    // A device activated by hand in its settings file counts as activated at its first call.
+    if (ativado() && !m_estado.dhAtivacao.isValid())
+        m_estado.dhAtivacao = agora();
 }
 
 QString Aparelho::arquivo(const char* nome) const

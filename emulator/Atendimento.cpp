@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QLockFile>
 #include <QThread>
-
 #include <map>
 #include <mutex>
 #include <thread>

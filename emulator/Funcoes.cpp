@@ -49,7 +49,9 @@ constexpr Texto textos[] = {
     {12, 0, "Rede Configurada com Sucesso"},
     {13, 0, "Assinatura do AC registrada"},
     {13, 2, "Erro de comunicação com a SEFAZ"},
-    {13, 3, "Assinatura fora do padrão especificado"},
+    {13, 3,
+     "Assinatura fora do padrão esp"
+     "ecificado"},
     {13, 4, "Erro de validação do conteúdo"},
     {13, 5, "Assinatura não reconhecida pela SEFAZ"},
     {13, 7, "CNPJ do contribuinte difere daquele constante da parametrização de uso"},

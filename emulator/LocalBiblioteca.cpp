@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #ifdef _WIN32
+#include <iterator>
 #include <windows.h>
 #else
 #include <dlfcn.h>

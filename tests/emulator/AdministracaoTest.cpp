@@ -46,6 +46,10 @@ TEST_F(Administracao, StatusAnswerHasTwentyEightFieldsFromTheDevice)
     EXPECT_EQ(antes.campo(20), QStringLiteral("0.08"));
     EXPECT_EQ(antes.campo(21), QString(44, QLatin1Char('0')));
     EXPECT_EQ(antes.campo(24), QString()); // no document yet
+    // A device activated in its settings file counts from its first call.
+    const QDate ativacao = QDate::currentDate().addDays(2);
+    EXPECT_EQ(antes.campo(26), ativacao.toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(antes.campo(27), ativacao.addYears(5).toString(QStringLiteral("yyyyMMdd")));
     EXPECT_EQ(antes.campo(28), QStringLiteral("0"));
 
     const RespostaSat venda = vende(documentoVenda());

@@ -5,8 +5,9 @@
 #include <QStringDecoder>
 #include <cstring>
 
+// Windows takes the exported names from satemulador.def, undecorated.
 #ifdef _WIN32
-#define SAT_EXPORTA extern "C" __declspec(dllexport)
+#define SAT_EXPORTA extern "C"
 #else
 #define SAT_EXPORTA extern "C" __attribute__((visibility("default")))
 #endif

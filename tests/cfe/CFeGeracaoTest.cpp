@@ -220,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoDeTexto{"simbolos_do_cp1252", u"a€b ‰c"_s, u"a b c"_s},
                     CasoDeTexto{"ordinal_e_espaco_duro", u"nº 5\u00A0kg"_s, u"n 5 kg"_s},
                     CasoDeTexto{"fora_do_cp1252", u"Ωmega"_s, u"?mega"_s},
-                    CasoDeTexto{"especiais_do_xml", u"A & B \"C\" <D> 'E'"_s,
+                    CasoDeTexto{"marcacao_do_xml", u"A & B \"C\" <D> 'E'"_s,
                                 u"A & B \"C\" <D> 'E'"_s}),
     [](const testing::TestParamInfo<CasoDeTexto>& info) { return std::string(info.param.nome); });
 
-TEST(CFeGeracao, EscapesTheXmlSpecialCharacters)
+TEST(CFeGeracao, EscapesTheXmlMarkupCharacters)
 {
     const QByteArray gerado = regenera(comProduto(u"A & B \"C\" <D>"_s));
     EXPECT_TRUE(gerado.contains("<xProd>A &amp; B &quot;C&quot; &lt;D&gt;</xProd>"))

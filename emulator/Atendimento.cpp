@@ -92,19 +92,20 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
         QThread::msleep(ulong(configuracao.latenciaMs));
 
     Resposta resposta;
+    QStringList motivos;
     if (atual.configuracao().ocupado) {
         resposta = ocupado(sessao, funcao);
+        motivos << QStringLiteral("OCUPADO");
     } else if (atual.configuracao().ignorarComandoUmaVez > 0) {
         atual.alteraConfiguracao(ChavesEmulador::secaoFalhas, ChavesEmulador::ignorarComandoUmaVez,
                                  QString::number(atual.configuracao().ignorarComandoUmaVez - 1));
         resposta = respostaAnterior(atual, sessao, funcao);
+        motivos << QStringLiteral("IGNORAR_COMANDO_UMA_VEZ: comando não executado");
     } else {
         resposta = acao(atual);
+        if (!atual.motivo().isEmpty())
+            motivos << atual.motivo();
     }
-
-    LogAparelho::registra(atual.arquivo(ChavesEmulador::arquivoLog), atual.agora(),
-                          resposta.sucesso,
-                          linhaDoLog(funcao, argumentos, resposta, atual.motivo()));
     if (resposta.guardar)
         atual.estado().guardaSessao(sessao, resposta.texto());
 
@@ -115,9 +116,15 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
         QStringList campos = resposta.campos;
         campos[0] = textoDaSessao(sessaoErrada(sessao));
         texto = campos.join(QLatin1Char('|'));
+        motivos << QStringLiteral("SESSAO_ERRADA_UMA_VEZ: respondida como ") + campos[0];
     }
-    if (atual.configuracao().respostaLixo)
+    if (atual.configuracao().respostaLixo) {
         texto = QStringLiteral("ERRO DE COMUNICACAO COM O EQUIPAMENTO SAT");
+        motivos << QStringLiteral("RESPOSTA_LIXO");
+    }
+    LogAparelho::registra(
+        atual.arquivo(ChavesEmulador::arquivoLog), atual.agora(), resposta.sucesso,
+        linhaDoLog(funcao, argumentos, resposta, motivos.join(QStringLiteral("; "))));
     atual.salva();
     return entrega(texto);
 }

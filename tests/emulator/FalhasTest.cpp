@@ -81,6 +81,10 @@ TEST_F(Falhas, WrongSessionOnceThenTheStoredAnswerIsRight)
     EXPECT_NE(errada.sessao(), 777);
     EXPECT_NE(errada.sessao(), 0);
     EXPECT_EQ(aparelho.configuracao().sessaoErradaUmaVez, 0);
+    EXPECT_TRUE(aparelho.linhasDoLog().value(0).endsWith(
+        QStringLiteral(") = 06000 (SESSAO_ERRADA_UMA_VEZ: respondida como %1)")
+            .arg(errada.campo(1))))
+        << aparelho.log();
 
     const RespostaSat recuperada(sat().ConsultarNumeroSessao(778, codigoAtivacao, 777));
     EXPECT_EQ(recuperada.sessao(), 777);

@@ -231,6 +231,18 @@ TEST(CFeGeracao, EscapesTheXmlMarkupCharacters)
         << gerado.constData();
 }
 
+// XML 1.0 has no way to carry a backspace, not even escaped: one set in the model by a
+// program must not make the document unreadable.
+TEST(CFeGeracao, ControlCharactersSetInTheModelBecomeBlanks)
+{
+    TCFe cfe;
+    AmostrasCFe::inicializaComoNaConfiguracao(cfe);
+    cfe.LoadFromXml(AmostrasCFe::amostra(u"cfe-teste.xml"_s));
+    cfe.Det.at(0).prod.xProd = u"Mini\bPc\x01Tanca\x7F"_s;
+    const QByteArray gerado = cfe.GerarXml();
+    EXPECT_EQ(leArvore(gerado).valor(u"infCFe/det/prod/xProd"_s), u"Mini Pc Tanca"_s);
+}
+
 // The 8-bit codes 192 to 255, as a document without a declaration carries them.
 TEST(CFeGeracao, AccentedLettersBecomeTheirBaseLetters)
 {

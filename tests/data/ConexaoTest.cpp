@@ -66,6 +66,11 @@ struct CasoFalha {
     QString trechoDaMensagem;
 };
 
+void PrintTo(const CasoFalha& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 class FalhaDeConexaoTest : public ::testing::TestWithParam<CasoFalha>
 {
 };

@@ -93,6 +93,11 @@ struct CasoUsoErrado {
     std::function<void(TConsulta&)> acao;
 };
 
+void PrintTo(const CasoUsoErrado& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 class UsoErradoTest : public ConsultaTest, public ::testing::WithParamInterface<CasoUsoErrado>
 {
 };

@@ -26,6 +26,11 @@ struct CasoFila {
     bool noCancelamento;
 };
 
+void PrintTo(const CasoFila& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 class FilaTest : public ComBanco, public ::testing::WithParamInterface<CasoFila>
 {
 };

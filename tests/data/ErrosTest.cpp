@@ -13,6 +13,11 @@ struct CasoErro {
     QString prefixo;
 };
 
+void PrintTo(const CasoErro& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 const QString kFila = QStringLiteral("[ERRO AO CONSULTAR FILA]: ");
 const QString kIncrementar = QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ");
 

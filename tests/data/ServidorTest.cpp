@@ -28,6 +28,11 @@ struct CasoParado {
     QString prefixo;
 };
 
+void PrintTo(const CasoParado& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 class ServidorParadoTest : public ServidorTest, public ::testing::WithParamInterface<CasoParado>
 {
 };

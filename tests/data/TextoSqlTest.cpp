@@ -15,6 +15,11 @@ struct CasoTexto {
     QStringList nomes;
 };
 
+void PrintTo(const CasoTexto& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 class TextoSqlTest : public ::testing::TestWithParam<CasoTexto>
 {
 };

@@ -9,6 +9,11 @@ struct CasoValor {
     QString valor;
 };
 
+void PrintTo(const CasoValor& caso, std::ostream* saida)
+{
+    *saida << caso.nome;
+}
+
 QString documentoDeUmMega()
 {
     QString item = QStringLiteral("<det nItem=\"1\"><prod><xProd>Pão de queijo 'mineiro'; "

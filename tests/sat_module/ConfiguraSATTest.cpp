@@ -233,8 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeVersao{"0,09", 0.09, ""}, CasoDeVersao{"0", 0.08, ""},
                       CasoDeVersao{"", 0, "'' não é um valor de ponto flutuante válido"},
                       CasoDeVersao{"zero", 0, "'zero' não é um valor de ponto flutuante válido"},
-                      CasoDeVersao{"0,07a", 0,
-                                   "'0,07a' não é um valor de ponto flutuante válido"}));
+                      CasoDeVersao{"0,07a", 0, "'0,07a' não é um valor de ponto flutuante válido"}),
+    [](const ::testing::TestParamInfo<CasoDeVersao>& info) {
+        return nomeDeCaso(QString::fromUtf8(info.param.versao));
+    });
 
 TEST_F(ConfiguraSAT, DeviceThatCannotTellItsVersionLeavesTheDriverInitialised)
 {

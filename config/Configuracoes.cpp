@@ -34,14 +34,9 @@ QFont fonteSegoe(int pixels)
     return fonte;
 }
 
-// Input boxes draw what the operator typed in yellow.
-void textoAmarelo(QWidget* controle, int pixels)
-{
-    controle->setFont(fonteSegoe(pixels));
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Text, Qt::yellow);
-    controle->setPalette(paleta);
-}
+// What the operator typed shows in yellow whatever the program's visual style paints around it.
+const QString kTextoAmarelo = QStringLiteral(
+    "QLineEdit, QSpinBox, QComboBox, QPlainTextEdit, QLabel#lbl8 { color: yellow; }");
 
 QLabel* rotulo(QWidget* pai, const QString& texto, int esquerda, int topo)
 {
@@ -68,9 +63,7 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Configurações"));
     setFont(fonteSegoe(12));
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::WindowText, Qt::yellow);
-    setPalette(paleta);
+    setStyleSheet(kTextoAmarelo);
     resize(701, 411);
     criaControles();
     defineOrdemDoTeclado();
@@ -94,7 +87,7 @@ void TfrmConfiguracoes::criaControles()
     for (TSpinInteiro* se : {seIntervalo, seQtdeTentativas}) {
         se->setRange(1, 100);
         se->setValue(3);
-        textoAmarelo(se, 15);
+        se->setFont(fonteSegoe(15));
     }
 
     lbl4 = rotulo(this, QStringLiteral("CNPJ Software House"), 16, 104);
@@ -109,7 +102,7 @@ void TfrmConfiguracoes::criaControles()
     cbbRegime->setCurrentIndex(0);
     cbbRegime->setGeometry(481, 101, 212, kAlturaCaixa);
     cbbRegime->setCursor(Qt::PointingHandCursor);
-    textoAmarelo(cbbRegime, 15);
+    cbbRegime->setFont(fonteSegoe(15));
 
     lbl6 = rotulo(this, QStringLiteral("CNPJ do Estabelecimento"), 16, 141);
     edtCnpjEstabelecimento = new QLineEdit(this);
@@ -120,7 +113,7 @@ void TfrmConfiguracoes::criaControles()
     edtIE->setGeometry(481, 142, 212, kAlturaCaixa);
 
     for (QLineEdit* edt : {edtCnpjSW, edtCnpjEstabelecimento, edtIE})
-        textoAmarelo(edt, 15);
+        edt->setFont(fonteSegoe(15));
 
     lbl5 = rotulo(this, QStringLiteral("Assinatura do Aparelho"), 16, 184);
     mmoAssinatura = new QPlainTextEdit(this);
@@ -128,7 +121,7 @@ void TfrmConfiguracoes::criaControles()
     mmoAssinatura->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmoAssinatura->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmoAssinatura->setTabChangesFocus(true);
-    textoAmarelo(mmoAssinatura, 12);
+    mmoAssinatura->setFont(fonteSegoe(12));
 
     lbl8 = new QLabel(QStringLiteral("* Essa assinatura deve ser igual a usada na vinculação do "
                                      "aparelho SAT e também aos computadores compartilhados."),

@@ -3,8 +3,8 @@
 #include "app/Entrega.h"
 #include "common/Erro.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -163,12 +163,10 @@ void TCicloMonitor::fimDoTeste()
 
 void TCicloMonitor::aguardaFim()
 {
-    if (m_passeEmAndamento || m_testeEmAndamento) {
-        QEventLoop laco;
-        connect(this, &TCicloMonitor::ocioso, &laco, &QEventLoop::quit);
-        while (m_passeEmAndamento || m_testeEmAndamento)
-            laco.exec();
-    }
+    // Processes events by hand: a local event loop would return at once once the application
+    // has been told to quit, which is when the program's exit waits here.
+    while (m_passeEmAndamento || m_testeEmAndamento)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (m_threadPasse)
         m_threadPasse->wait();
     if (m_threadTeste)

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 

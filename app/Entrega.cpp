@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-
 #include <exception>
 
 void executaNaThreadDe(QObject* aDono, const std::function<void()>& aOperacao)

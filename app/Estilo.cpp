@@ -14,8 +14,8 @@ static void carregaRecursosDeEstilo()
 bool aplicaEstilo(QApplication& aAplicacao, const QString& aRecurso)
 {
     carregaRecursosDeEstilo();
-    const QString nome = aRecurso.isEmpty() ? QStringLiteral(":/estilo/Windows10SlateGray.qss")
-                                            : aRecurso;
+    const QString nome =
+        aRecurso.isEmpty() ? QStringLiteral(":/estilo/Windows10SlateGray.qss") : aRecurso;
     QFile arquivo(nome);
     if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text)) {
         Mensagens::erro(nullptr, QStringLiteral("Não foi possível aplicar o estilo visual "

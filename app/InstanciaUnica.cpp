@@ -1,7 +1,9 @@
 #include "app/InstanciaUnica.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,7 +11,8 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 const QByteArray kPedido = QByteArrayLiteral("restaura\n");
 constexpr int kEsperaMs = 2000;
@@ -37,16 +40,17 @@ QString TInstanciaUnica::nomeDaSessao()
 
 bool TInstanciaUnica::tornaPrimeira()
 {
+    // Two copies started at the same moment take turns here, so that only one of them listens.
+    QLockFile vez(QDir(QDir::tempPath()).filePath(m_nome + QStringLiteral(".lock")));
+    vez.lock();
+    if (pedeRestauracao())
+        return false;
+    // Nobody answers: any socket left there belongs to a copy that ended without closing it.
+    QLocalServer::removeServer(m_nome);
     auto servidor = std::make_unique<QLocalServer>();
     servidor->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!servidor->listen(m_nome)) {
-        if (pedeRestauracao())
-            return false;
-        // Nobody answers: the socket was left behind by a copy that ended without closing it.
-        QLocalServer::removeServer(m_nome);
-        if (!servidor->listen(m_nome))
-            return true;
-    }
+    if (!servidor->listen(m_nome))
+        return true;
     m_servidor = std::move(servidor);
     connect(m_servidor.get(), &QLocalServer::newConnection, this, &TInstanciaUnica::atendeConexao);
     return true;

@@ -12,8 +12,7 @@ extern TfrmCadastroAparelho* frmCadastroAparelho;
 
 // Creates the dialog with no owner, keeps it in its global while it is shown modally, then
 // clears the global and destroys the dialog, also when creating or showing it failed.
-template <typename TDialogo>
-void abreModal(TDialogo*& aGlobal)
+template <typename TDialogo> void abreModal(TDialogo*& aGlobal)
 {
     struct Limpeza {
         TDialogo*& global;

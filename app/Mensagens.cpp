@@ -3,9 +3,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace Mensagens {
+namespace Mensagens
+{
 
-namespace {
+namespace
+{
 
 RespostasDeTeste* g_respostas = nullptr;
 

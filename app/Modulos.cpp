@@ -1,8 +1,18 @@
 #include "app/Modulos.h"
 
+#include "app/RelatorioDeFalha.h"
 #include "common/Erro.h"
+#include "data/ChavesConexao.h"
+#include "data/DataModule.h"
+#include "sat/DataModuleSAT.h"
 
-namespace {
+#include <memory>
+
+namespace
+{
+
+std::unique_ptr<Tdm> g_dm;
+std::unique_ptr<TdmSAT> g_dmSAT;
 
 [[noreturn]] void etapaAusente(const QString& aEtapa)
 {
@@ -11,21 +21,41 @@ namespace {
 
 } // namespace
 
-void criaModulos()
+bool criaModulos(const TAoFalharCriacao& aAoFalhar)
 {
-    // Creation point of `dm` (data/DataModule.h), then of `dmSAT` (sat/DataModule.SAT.h): each
-    // is created here, in that order, once its class is part of the build.
+    RelatorioDeFalha::registraSegredo(ChavesConexao::kSenhaPadrao);
+    try {
+        g_dm = std::make_unique<Tdm>();
+        dm = g_dm.get();
+        dm->DataModuleCreate();
+    } catch (...) {
+        if (!aAoFalhar(std::current_exception(), QStringLiteral("criação do módulo de dados")))
+            return false;
+    }
+    if (!dm)
+        return true;
+    try {
+        g_dmSAT = std::make_unique<TdmSAT>(*dm);
+        dmSAT = g_dmSAT.get();
+    } catch (...) {
+        if (!aAoFalhar(std::current_exception(), QStringLiteral("criação do módulo SAT")))
+            return false;
+    }
+    return true;
 }
 
 void liberaModulos()
 {
-    // Release point of `dmSAT`, then of `dm`, in the reverse order of their creation.
+    dmSAT = nullptr;
+    g_dmSAT.reset();
+    dm = nullptr;
+    g_dm.reset();
 }
 
 TEtapasDoMonitor etapasDoPrograma()
 {
     // Until the passes are written on top of `dm` and `dmSAT`, each reports that it is missing:
-    // the monitor drops that failure and goes on, and the test run shows it in the log.
+    // the monitor drops that failure and goes on, and the service shows it on its error stream.
     TEtapasDoMonitor etapas;
     etapas.doProcessaVendas = [](ILogMonitor&) {
         etapaAusente(QStringLiteral("O processamento de vendas"));

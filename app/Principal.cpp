@@ -31,7 +31,8 @@ TfrmPrincipal* frmPrincipal = nullptr;
 TfrmConfiguracoes* frmConfiguracoes = nullptr;
 TfrmCadastroAparelho* frmCadastroAparelho = nullptr;
 
-namespace {
+namespace
+{
 
 const QString kIniciarMonitor = QStringLiteral("INICIAR MONITOR");
 const QString kPararMonitor = QStringLiteral("PARAR MONITOR");
@@ -309,7 +310,8 @@ void TfrmPrincipal::doMonitoraFila()
     m_ciclo.doMonitoraFila();
 }
 
-namespace {
+namespace
+{
 
 void executa(const TEtapasDoMonitor::Etapa& aEtapa, ILogMonitor& aLog, const QString& aNome)
 {

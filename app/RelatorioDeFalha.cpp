@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QThread>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -25,9 +24,11 @@
 #include <execinfo.h>
 #endif
 
-namespace RelatorioDeFalha {
+namespace RelatorioDeFalha
+{
 
-namespace {
+namespace
+{
 
 const QString kOculto = QStringLiteral("********");
 
@@ -117,8 +118,8 @@ QString pilhaDeChamadas()
 #if defined(__GLIBC__)
     void* enderecos[64];
     const int quantos = backtrace(enderecos, 64);
-    std::unique_ptr<char*, decltype(&std::free)> simbolos(
-        backtrace_symbols(enderecos, quantos), &std::free);
+    std::unique_ptr<char*, decltype(&std::free)> simbolos(backtrace_symbols(enderecos, quantos),
+                                                          &std::free);
     if (!simbolos)
         return {};
     QStringList linhas;
@@ -144,11 +145,9 @@ QString monta(const TFalha& aFalha, const QString& aOrigem, const QString& aPilh
     texto << QStringLiteral("Relatório de falha do Vorantis")
           << QStringLiteral("Versão: ") + QStringLiteral(VORANTIS_VERSION)
           << QStringLiteral("Data: ") + agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss.zzz"))
-          << QStringLiteral("Thread: ") + nomeDaThread()
-          << QStringLiteral("Origem: ") + aOrigem
-          << QStringLiteral("Tipo da exceção: ") + aFalha.tipo
-          << QStringLiteral("Mensagem:") << aFalha.mensagem << QString()
-          << QStringLiteral("Pilha de chamadas:")
+          << QStringLiteral("Thread: ") + nomeDaThread() << QStringLiteral("Origem: ") + aOrigem
+          << QStringLiteral("Tipo da exceção: ") + aFalha.tipo << QStringLiteral("Mensagem:")
+          << aFalha.mensagem << QString() << QStringLiteral("Pilha de chamadas:")
           << (aPilha.isEmpty() ? QStringLiteral("(não disponível nesta plataforma)") : aPilha);
     return semSegredos(texto.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
@@ -195,7 +194,8 @@ QString semSegredos(const QString& aTexto)
         if (!segredo.isEmpty())
             texto.replace(segredo, kOculto);
     static const QRegularExpression chaveDeSenha(
-        QStringLiteral("(\\b[\\w.]*(?:SENHA|PASSWORD)[\\w.]*\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|[^\\s;,&]+)"),
+        QStringLiteral(
+            "(\\b[\\w.]*(?:SENHA|PASSWORD)[\\w.]*\\s*[=:]\\s*)(\"[^\"]*\"|'[^']*'|[^\\s;,&]+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     texto.replace(chaveDeSenha, QStringLiteral("\\1") + kOculto);
     return texto;

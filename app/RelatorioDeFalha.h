@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 // The written report of a failure that no handler caught: when and on which thread it came, the
 // exception's type and message, and the call stack where the platform gives one. Reports go to
 // the folder "CrashReports" under the base folder and never hold a password.
-namespace RelatorioDeFalha {
+namespace RelatorioDeFalha
+{
 
 struct TFalha {
     QString tipo;

@@ -15,8 +15,8 @@ bool reportaFalha(std::exception_ptr aFalha, const QString& aOrigem)
     QString pergunta = QStringLiteral("Ocorreu uma falha inesperada:\r\n\r\n") +
                        RelatorioDeFalha::semSegredos(falha.mensagem) + QStringLiteral("\r\n\r\n");
     if (!arquivo.isEmpty())
-        pergunta += QStringLiteral("O relatório foi gravado em ") + arquivo +
-                    QStringLiteral("\r\n\r\n");
+        pergunta +=
+            QStringLiteral("O relatório foi gravado em ") + arquivo + QStringLiteral("\r\n\r\n");
     else
         pergunta += QStringLiteral("Não foi possível gravar o relatório da falha.\r\n\r\n");
     pergunta += QStringLiteral("Deseja continuar executando o Vorantis ?");

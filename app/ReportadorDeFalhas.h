@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <exception>
 
 // Shows a failure that no handler caught, after writing its report: the message, where the

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 // Kept in the executable so that the version of a file on disk can be read back, as the
 // platform's version resource would give it.

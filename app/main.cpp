@@ -22,12 +22,8 @@ int main(int argc, char* argv[])
     frmPrincipal = janela.get();
     QObject::connect(&instancia, &TInstanciaUnica::restauracaoPedida, janela.get(),
                      &TfrmPrincipal::restaura);
-    try {
-        criaModulos();
-    } catch (...) {
-        if (!reportaFalha(std::current_exception(), QStringLiteral("criação dos módulos")))
-            return 1;
-    }
+    if (!criaModulos(reportaFalha))
+        return 1;
 
     janela->show();
     const int resultado = aplicacao.exec();

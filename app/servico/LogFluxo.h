@@ -3,7 +3,6 @@
 #include "app/LogMonitor.h"
 
 #include <QMutex>
-
 #include <cstdio>
 
 // The log of the headless service: each line of a text becomes one line of the stream, written

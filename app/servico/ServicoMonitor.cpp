@@ -20,9 +20,10 @@ TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, st
             aEtapa(m_log);
         };
     };
-    m_ciclo.defineEtapas(etapa(m_etapas.doProcessaVendas, QStringLiteral("O processamento de vendas")),
-                         etapa(m_etapas.doProcessaCancelamentos,
-                               QStringLiteral("O processamento de cancelamentos")));
+    m_ciclo.defineEtapas(
+        etapa(m_etapas.doProcessaVendas, QStringLiteral("O processamento de vendas")),
+        etapa(m_etapas.doProcessaCancelamentos,
+              QStringLiteral("O processamento de cancelamentos")));
     m_ciclo.defineTeste(etapa(m_etapas.doTestarAparelhos, QStringLiteral("O teste de aparelhos")));
     m_ciclo.defineAoDescartar([this](const QString& aMensagem) { reportaFalha(aMensagem); });
     connect(&m_ciclo, &TCicloMonitor::ocioso, this, [this] {

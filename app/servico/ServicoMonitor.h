@@ -4,7 +4,6 @@
 #include "app/EtapasDoMonitor.h"
 
 #include <QObject>
-
 #include <cstdio>
 
 // The monitor without a window: the same cycle and passes as the main window, with the log

@@ -3,13 +3,13 @@
 #include "common/Erro.h"
 
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 volatile std::sig_atomic_t g_escrita = -1;
 struct sigaction g_anteriorInt;

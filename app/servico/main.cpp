@@ -5,7 +5,6 @@
 #include "common/Erro.h"
 
 #include <QCoreApplication>
-
 #include <csignal>
 #include <cstdio>
 
@@ -22,11 +21,16 @@ int main(int argc, char* argv[])
     QObject::connect(&servico, &TServicoMonitor::encerrado, &aplicacao, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    try {
-        criaModulos();
-    } catch (const std::exception& e) {
-        servico.reportaFalha(mensagemDe(e));
-    }
+    criaModulos([&servico](std::exception_ptr aFalha, const QString&) {
+        try {
+            std::rethrow_exception(aFalha);
+        } catch (const std::exception& e) {
+            servico.reportaFalha(mensagemDe(e));
+        } catch (...) {
+            servico.reportaFalha(QStringLiteral("Falha desconhecida"));
+        }
+        return true;
+    });
     servico.inicia();
     aplicacao.exec();
     servico.ciclo().aguardaFim();

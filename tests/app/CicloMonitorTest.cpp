@@ -1,18 +1,20 @@
-#include "Apoio.h"
 #include "app/CicloMonitor.h"
+
+#include "Apoio.h"
 #include "app/Entrega.h"
 #include "common/Erro.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
+#include <QTimer>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // A cycle whose sales step stops at a gate the test opens, and whose cancellation step counts.
 class CicloMonitorTest : public ::testing::Test
@@ -308,6 +310,29 @@ TEST(CicloMonitor, WaitingForTheEndServesTheHandOversOfThePass)
                                    QStringLiteral("3"), QStringLiteral("4")}));
     for (QThread* thread : threads)
         EXPECT_EQ(thread, QThread::currentThread());
+}
+
+// The program's exit waits here after its event loop has ended on the operator's close.
+TEST(CicloMonitor, WaitingAfterTheEventLoopEndedStillServesTheHandOvers)
+{
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    ASSERT_EQ(QCoreApplication::exec(), 0);
+
+    TCicloMonitor ciclo;
+    QObject dono;
+    int linhas = 0;
+    ciclo.defineEtapas(
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                executaNaThreadDe(&dono, [&] { ++linhas; });
+        },
+        [&] { executaNaThreadDe(&dono, [&] { ++linhas; }); });
+    ciclo.inicia();
+    ciclo.tmrTimer();
+    ciclo.aguardaFim();
+
+    EXPECT_FALSE(ciclo.passeEmAndamento());
+    EXPECT_EQ(linhas, 4);
 }
 
 TEST(CicloMonitor, DestroyingTheCycleWaitsForThePassInProgress)

@@ -1,16 +1,16 @@
 #include "app/Entrega.h"
+
 #include "common/Erro.h"
 
 #include <QCoreApplication>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // Runs the function on a thread of its own while the main thread serves its events.
 void emOutraThread(const std::function<void()>& aFuncao)
@@ -57,9 +57,8 @@ TEST(Entrega, AnExceptionOfTheProgramComesBackToTheCallerWithItsMessage)
     QString recebida;
     emOutraThread([&] {
         try {
-            executaNaThreadDe(&dono, [] {
-                throw EVorantis(QStringLiteral("[ERRO]: \r\nnão gravou"));
-            });
+            executaNaThreadDe(&dono,
+                              [] { throw EVorantis(QStringLiteral("[ERRO]: \r\nnão gravou")); });
         } catch (const EVorantis& e) {
             recebida = e.mensagem();
         }

@@ -1,5 +1,7 @@
-#include "Apoio.h"
 #include "app/InstanciaUnica.h"
+
+#include "Apoio.h"
+#include "app/Versao.h"
 #include "support/Ambiente.h"
 
 #include <QDir>
@@ -8,10 +10,10 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString nomeUnico()
 {
@@ -61,6 +63,14 @@ TEST(InstanciaUnica, TheSessionNameIsTheProgramAndTheUser)
 {
     EXPECT_TRUE(TInstanciaUnica::nomeDaSessao().startsWith(QStringLiteral("Vorantis-")));
     EXPECT_EQ(TInstanciaUnica::nomeDaSessao(), TInstanciaUnica::nomeDaSessao());
+}
+
+TEST(Versao, TheProgramCarriesTheVersionOfThisBuild)
+{
+    const QString versao = versaoDoExecutavel(QStringLiteral(VORANTIS_EXECUTAVEL));
+    EXPECT_FALSE(versao.isEmpty());
+    EXPECT_EQ(versao, versaoDestaCompilacao());
+    EXPECT_TRUE(marcaDeVersao().endsWith(QByteArrayLiteral(VORANTIS_VERSION)));
 }
 
 // Two real processes of the program: the second shows nothing and ends at once.

@@ -1,25 +1,33 @@
+#include "app/Principal.h"
+
 #include "Apoio.h"
 #include "app/Mensagens.h"
-#include "app/Principal.h"
 #include "app/Versao.h"
 #include "support/Ambiente.h"
+
+#if __has_include("config/Configuracoes.h")
+#include "app/Janelas.h"
+#include "config/Configuracoes.h"
+#define VORANTIS_TEM_CONFIGURACOES 1
+#endif
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTimer>
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
-namespace {
+namespace
+{
 
 const QString kParar = QStringLiteral("É necessário parar o Monitoramento !");
-const QString kAguardarTeste = QStringLiteral("É necessário aguardar o fim do Teste dos Aparelhos !");
+const QString kAguardarTeste =
+    QStringLiteral("É necessário aguardar o fim do Teste dos Aparelhos !");
 const QString kEncerrar = QStringLiteral("Deseja mesmo encerrar o Vorantis ?");
 
 QStringList linhas(const QPlainTextEdit* aLog)
@@ -82,7 +90,8 @@ protected:
 
 TEST_F(PrincipalTest, IsBuiltAsTheProgramNamesIt)
 {
-    EXPECT_EQ(janela->windowTitle(), QStringLiteral("VORANTIS"));
+    mostra();
+    EXPECT_TRUE(janela->windowTitle().startsWith(QStringLiteral("VORANTIS - [")));
     EXPECT_EQ(janela->centralWidget()->size(), QSize(440, 553));
     EXPECT_EQ(janela->minimumSize(), janela->maximumSize()) << "not sizeable";
     EXPECT_FALSE(janela->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -121,6 +130,7 @@ TEST_F(PrincipalTest, IsBuiltAsTheProgramNamesIt)
 
 TEST_F(PrincipalTest, OnShowTheCaptionCarriesTheVersionAndTheDefaultsLeaveTheMonitorStopped)
 {
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("VORANTIS"));
     mostra();
     EXPECT_EQ(janela->windowTitle(),
               QStringLiteral("VORANTIS - [") + versaoDestaCompilacao() + QStringLiteral("]"));
@@ -201,13 +211,35 @@ TEST_P(GuardaTest, AMenuEntryIsRefusedWhileTheMonitorRunsOrAPassIsFinishing)
 
 INSTANTIATE_TEST_SUITE_P(
     Entradas, GuardaTest,
-    ::testing::Values(CasoDeGuarda{"ConfiguracoesAguardando", &TfrmPrincipal::C3, Estado::Aguardando},
-                      CasoDeGuarda{"ConfiguracoesFinalizando", &TfrmPrincipal::C3, Estado::Finalizando},
-                      CasoDeGuarda{"CadastroAguardando", &TfrmPrincipal::C2, Estado::Aguardando},
-                      CasoDeGuarda{"CadastroFinalizando", &TfrmPrincipal::C2, Estado::Finalizando},
-                      CasoDeGuarda{"TesteAguardando", &TfrmPrincipal::T1, Estado::Aguardando},
-                      CasoDeGuarda{"TesteFinalizando", &TfrmPrincipal::T1, Estado::Finalizando}),
+    ::testing::Values(
+        CasoDeGuarda{"ConfiguracoesAguardando", &TfrmPrincipal::C3, Estado::Aguardando},
+        CasoDeGuarda{"ConfiguracoesFinalizando", &TfrmPrincipal::C3, Estado::Finalizando},
+        CasoDeGuarda{"CadastroAguardando", &TfrmPrincipal::C2, Estado::Aguardando},
+        CasoDeGuarda{"CadastroFinalizando", &TfrmPrincipal::C2, Estado::Finalizando},
+        CasoDeGuarda{"TesteAguardando", &TfrmPrincipal::T1, Estado::Aguardando},
+        CasoDeGuarda{"TesteFinalizando", &TfrmPrincipal::T1, Estado::Finalizando}),
     [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+
+#ifdef VORANTIS_TEM_CONFIGURACOES
+TEST_F(PrincipalTest, SettingsOpensItsDialogModallyAndDestroysItWhenItCloses)
+{
+    QPointer<QWidget> aberto;
+    bool globalEnquantoAberto = false;
+    QTimer::singleShot(0, [&] {
+        aberto = QApplication::activeModalWidget();
+        globalEnquantoAberto = aberto && frmConfiguracoes == aberto.data();
+        if (auto* dialogo = qobject_cast<QDialog*>(aberto.data()))
+            dialogo->reject();
+    });
+
+    janela->C3->trigger();
+
+    EXPECT_TRUE(globalEnquantoAberto);
+    EXPECT_EQ(frmConfiguracoes, nullptr);
+    EXPECT_TRUE(aberto.isNull()) << "destroyed when it closes";
+    EXPECT_TRUE(respostas.textos().isEmpty());
+}
+#endif
 
 TEST_F(PrincipalTest, TestingTheDevicesRunsInTheBackgroundAndRefusesOverlaps)
 {
@@ -237,10 +269,10 @@ TEST_F(PrincipalTest, TheLogOperationsFromABackgroundThreadShowEachLineBreakAsAN
     });
     ASSERT_TRUE(esperaAte([this] { return linhas(janela->mmoLog).size() == 6; }));
     escritor.join();
-    EXPECT_EQ(linhas(janela->mmoLog),
-              (QStringList{QStringLiteral("primeira"), QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: "),
-                           QStringLiteral("mensagem"), QStringLiteral("a"), QStringLiteral("b"),
-                           QStringLiteral("c")}));
+    EXPECT_EQ(linhas(janela->mmoLog), (QStringList{QStringLiteral("primeira"),
+                                                   QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: "),
+                                                   QStringLiteral("mensagem"), QStringLiteral("a"),
+                                                   QStringLiteral("b"), QStringLiteral("c")}));
 
     std::atomic<bool> fim = false;
     std::thread limpador([&] {
@@ -285,8 +317,7 @@ struct CasoDeFechamento {
     bool sim;
 };
 
-class FechamentoTest : public PrincipalTest,
-                       public ::testing::WithParamInterface<CasoDeFechamento>
+class FechamentoTest : public PrincipalTest, public ::testing::WithParamInterface<CasoDeFechamento>
 {
 protected:
     void fecha()
@@ -349,7 +380,8 @@ TEST_F(PrincipalTest, ClosingDuringAPassWaitsForItWhileShowingThatItIsFinishing)
     QTimer::singleShot(10000, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the program ends once the pass has ended";
     EXPECT_FALSE(janela->passeEmAndamento());
-    EXPECT_EQ(linhas(janela->mmoLog).last(), QStringLiteral("Não existem Cupons para Cancelar ..."));
+    EXPECT_EQ(linhas(janela->mmoLog).last(),
+              QStringLiteral("Não existem Cupons para Cancelar ..."));
 }
 
 } // namespace

@@ -1,20 +1,19 @@
 #include "app/RelatorioDeFalha.h"
+
 #include "common/Erro.h"
 #include "support/Ambiente.h"
 
 #include <QDir>
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using namespace RelatorioDeFalha;
 
-template <typename Excecao>
-std::exception_ptr capturada(Excecao aExcecao)
+template <typename Excecao> std::exception_ptr capturada(Excecao aExcecao)
 {
     try {
         throw aExcecao;

@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // An object whose event handler lets an exception escape.
 class Explosivo final : public QObject
@@ -49,7 +49,8 @@ TEST(ReportadorDeFalhas, AnExceptionEscapingAnEventHandlerIsReportedAndTheProgra
     const Mensagens::Mostrada& pergunta = respostas.mostradas().at(0);
     EXPECT_EQ(pergunta.tipo, Mensagens::Tipo::Pergunta);
     EXPECT_TRUE(pergunta.texto.contains(QStringLiteral("[ERRO AO CONECTAR]")));
-    EXPECT_TRUE(pergunta.texto.endsWith(QStringLiteral("Deseja continuar executando o Vorantis ?")));
+    EXPECT_TRUE(
+        pergunta.texto.endsWith(QStringLiteral("Deseja continuar executando o Vorantis ?")));
     EXPECT_FALSE(pergunta.texto.contains(QStringLiteral("quodbrine")));
 
     const QStringList arquivos = relatorios(base);

@@ -7,14 +7,13 @@
 
 #include <QProcess>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 using Arquivo = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
 
@@ -40,7 +39,8 @@ TEST(LogFluxo, EachLineOfTheLogIsOneLineOfTheStreamAndEmptyingWritesNothing)
     TLogFluxo log(saida.get());
     log.doLimpaEAdicionaLog(QStringLiteral("Carregando Aparelhos SAT ..."));
     log.doLimpaLog();
-    log.doAdicionaLog(QStringLiteral("[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR FILA]: \r\nsem banco"));
+    log.doAdicionaLog(
+        QStringLiteral("[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR FILA]: \r\nsem banco"));
     log.doAdicionaLog(QStringLiteral("Não existem Cupons de Venda ..."));
     EXPECT_EQ(QString::fromUtf8(conteudo(saida.get())),
               QStringLiteral("Carregando Aparelhos SAT ...\n"
@@ -102,8 +102,9 @@ TEST_F(ServicoMonitorTest, PassesWriteToTheOutputAndUnreportedFailuresToTheError
     servico.ciclo().tmrTimer();
     ASSERT_TRUE(esperaAte([&] { return !servico.ciclo().passeEmAndamento(); }));
 
-    EXPECT_EQ(conteudo(saida.get()), QByteArray("Carregando Aparelhos SAT ...\n"
-                                                "Carregando Fila de Cupons para Cancelamento ...\n"));
+    EXPECT_EQ(conteudo(saida.get()),
+              QByteArray("Carregando Aparelhos SAT ...\n"
+                         "Carregando Fila de Cupons para Cancelamento ...\n"));
     EXPECT_EQ(conteudo(erros.get()), QByteArray("[FALHA]: \nescapou\n"));
 }
 
@@ -114,7 +115,8 @@ TEST_F(ServicoMonitorTest, StoppingWaitsForThePassInProgressAndThenSaysItHasEnde
         trava.chegaEAguarda();
         aLog.doAdicionaLog(QStringLiteral("Finalizando monitoramento de Vendas ..."));
     };
-    etapas.doProcessaCancelamentos = [](ILogMonitor&) {};
+    etapas.doProcessaCancelamentos = [](ILogMonitor&) {
+    };
     TServicoMonitor servico(etapas, log, erros.get());
     QSignalSpy encerrado(&servico, &TServicoMonitor::encerrado);
     servico.inicia();

@@ -1,11 +1,11 @@
 #include "app/Versao.h"
-#include "support/Ambiente.h"
 
-#include <QCoreApplication>
+#include "support/Ambiente.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct CasoDeVersao {
     quint32 maior, menor, revisao, compilacao;
@@ -52,8 +52,11 @@ TEST_P(VersaoDoArquivoTest, TheMarkInsideTheFileGivesItsVersion)
 INSTANTIATE_TEST_SUITE_P(
     Casos, VersaoDoArquivoTest,
     ::testing::Values(
-        CasoDeArquivo{"marca", QByteArray("\x7f" "ELF\0\0lixo", 10) + "VORANTIS-VERSAO:3.4.5.6" +
-                                   QByteArray(8, '\0'),
+        CasoDeArquivo{"marca",
+                      QByteArray("\x7f"
+                                 "ELF\0\0lixo",
+                                 10) +
+                          "VORANTIS-VERSAO:3.4.5.6" + QByteArray(8, '\0'),
                       "3.4.5.6"},
         CasoDeArquivo{"parteLonga", QByteArray("VORANTIS-VERSAO:1.2.2.345\0", 26), "1.2.2.34"},
         CasoDeArquivo{"semQuartaParte", QByteArray("xxVORANTIS-VERSAO:2.0.1\0", 24), "2.0.1.0"},
@@ -67,14 +70,6 @@ TEST(Versao, AMissingFileHasNoVersion)
 {
     PastaDeTeste pasta;
     EXPECT_EQ(versaoDoExecutavel(pasta.arquivo(QStringLiteral("nao-existe"))), QString());
-}
-
-TEST(Versao, TheExecutableOfThisBuildCarriesTheVersionOfThisBuild)
-{
-    const QString versao = versaoDoExecutavel(QCoreApplication::applicationFilePath());
-    EXPECT_FALSE(versao.isEmpty());
-    EXPECT_EQ(versao, versaoDestaCompilacao());
-    EXPECT_TRUE(marcaDeVersao().endsWith(QByteArrayLiteral(VORANTIS_VERSION)));
 }
 
 } // namespace

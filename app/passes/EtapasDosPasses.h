@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/EtapasDoMonitor.h"
+
+// The program's bodies of the sales pass, the cancellation pass and the device test run, on
+// the modules `dm` and `dmSAT` as they are when each body runs. Every body holds the persistence
+// module for its whole duration. Each of the two passes first takes the machine-wide monitor
+// lock (TTravaDoMonitor): a pass that finds it held by another monitor does nothing, and the
+// next tick tries again.
+TEtapasDoMonitor etapasDosPasses();

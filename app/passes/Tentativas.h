@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QtGlobal>
+
+class Tdm;
+
+// The attempts rule of a coupon that found no device to take it: the count read as exactly 2
+// gives the coupon up ("P" / "E", "QTDE DE TENTATIVAS ATINGIDAS"), any other count lets it wait
+// for the next pass; the count is raised by 1 in both cases. A count of 3 or more therefore never
+// gives a coupon up.
+void doAplicaRegraDeTentativas(Tdm& aDm, qint32 aId);

@@ -1,0 +1,41 @@
+#include "app/passes/TesteDeAparelhos.h"
+
+#include "app/LogMonitor.h"
+#include "common/Erro.h"
+#include "data/DataModule.h"
+#include "sat/DataModuleSAT.h"
+
+#include <exception>
+
+TTesteDeAparelhos::TTesteDeAparelhos(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog)
+    : m_dm(aDm)
+    , m_sat(aSat)
+    , m_log(aLog)
+{
+}
+
+void TTesteDeAparelhos::doTestarAparelhos()
+{
+    m_log.doLimpaLog();
+    try {
+        testaAparelhos();
+    } catch (const std::exception& e) {
+        m_log.doAdicionaLog(mensagemDe(e));
+    }
+}
+
+void TTesteDeAparelhos::testaAparelhos()
+{
+    m_dm.doCarregaAparelhos();
+    TConsulta& aparelhos = m_dm.qryAparelhoSAT;
+    if (aparelhos.IsEmpty())
+        throw EVorantis(QStringLiteral("Não existem aparelhos cadastrados e ativos !"));
+    for (; !aparelhos.Eof(); aparelhos.Next()) {
+        m_sat.doConfiguraSAT(QString());
+        const bool livre = m_sat.doAparelhoEstaLivre();
+        m_log.doAdicionaLog(
+            QStringLiteral("Aparelho [Série: ") +
+            aparelhos.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString() +
+            (livre ? QStringLiteral("] livre ..") : QStringLiteral("] ocupado ..")));
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The machine-wide lock that keeps a second monitor (another user's copy of the program, or the
+// service beside the window) off the coupon queue while a pass works it: two monitors on one
+// queue would have the same sale authorised twice. It is an operating-system lock on a file in
+// the base folder, so it goes with the process that holds it, however that process ends; the
+// file itself stays and means nothing when nobody holds it.
+class TTravaDoMonitor final
+{
+public:
+    // The lock file in the base folder.
+    static QString arquivoPadrao();
+
+    // Takes the lock without waiting; empty when another holder has it. Raises EVorantis when
+    // the lock file cannot be opened or created.
+    static std::optional<TTravaDoMonitor> tenta();
+    static std::optional<TTravaDoMonitor> tenta(const QString& aArquivo);
+
+    TTravaDoMonitor(TTravaDoMonitor&& aOutra) noexcept;
+    TTravaDoMonitor& operator=(TTravaDoMonitor&& aOutra) noexcept;
+    TTravaDoMonitor(const TTravaDoMonitor&) = delete;
+    TTravaDoMonitor& operator=(const TTravaDoMonitor&) = delete;
+    ~TTravaDoMonitor();
+
+private:
+#ifdef _WIN32
+    using Alca = void*;
+#else
+    using Alca = int;
+#endif
+    explicit TTravaDoMonitor(Alca aAlca)
+        : m_alca(aAlca)
+    {
+    }
+    void solta() noexcept;
+
+    std::optional<Alca> m_alca;
+};

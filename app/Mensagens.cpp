@@ -3,11 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace Mensagens
-{
+namespace Mensagens {
 
-namespace
-{
+namespace {
 
 RespostasDeTeste* g_respostas = nullptr;
 

@@ -1,5 +1,3 @@
-include_guard(GLOBAL)
-
 # The device commands of the registry window: the status report in the core, the commands with
 # their dialogs beside the window.
 target_sources(vorantis_core PRIVATE

@@ -2,6 +2,7 @@
 
 #include "app/Mensagens.h"
 #include "common/Erro.h"
+#include "config/Aparencia.h"
 #include "config/HelperIni.h"
 #include "config/SpinInteiro.h"
 
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace
@@ -27,13 +27,6 @@ constexpr int kAlturaBotao = 57;
 constexpr int kAlturaCaixa = 25;
 constexpr int kAlturaRotulo = 20;
 
-QFont fonteSegoe(int pixels)
-{
-    QFont fonte(QStringLiteral("Segoe UI"));
-    fonte.setPixelSize(pixels);
-    return fonte;
-}
-
 // What the operator typed shows in yellow whatever the program's visual style paints around it.
 const QString kTextoAmarelo = QStringLiteral(
     "QLineEdit, QSpinBox, QComboBox, QPlainTextEdit, QLabel#lbl8 { color: yellow; }");
@@ -41,18 +34,9 @@ const QString kTextoAmarelo = QStringLiteral(
 QLabel* rotulo(QWidget* pai, const QString& texto, int esquerda, int topo)
 {
     auto* lbl = new QLabel(texto, pai);
-    lbl->setFont(fonteSegoe(15));
+    lbl->setFont(Aparencia::fonte(15));
     lbl->setGeometry(esquerda, topo, lbl->sizeHint().width(), kAlturaRotulo);
     return lbl;
-}
-
-void centralizaNaTela(QWidget* janela)
-{
-    if (const QScreen* tela = janela->screen()) {
-        QRect moldura = janela->frameGeometry();
-        moldura.moveCenter(tela->availableGeometry().center());
-        janela->move(moldura.topLeft());
-    }
 }
 
 } // namespace
@@ -62,7 +46,7 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent)
                           Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Configurações"));
-    setFont(fonteSegoe(12));
+    setFont(Aparencia::fonte(12));
     setStyleSheet(kTextoAmarelo);
     resize(701, 411);
     criaControles();
@@ -87,7 +71,7 @@ void TfrmConfiguracoes::criaControles()
     for (TSpinInteiro* se : {seIntervalo, seQtdeTentativas}) {
         se->setRange(1, 100);
         se->setValue(3);
-        se->setFont(fonteSegoe(15));
+        se->setFont(Aparencia::fonte(15));
     }
 
     lbl4 = rotulo(this, QStringLiteral("CNPJ Software House"), 16, 104);
@@ -102,7 +86,7 @@ void TfrmConfiguracoes::criaControles()
     cbbRegime->setCurrentIndex(0);
     cbbRegime->setGeometry(481, 101, 212, kAlturaCaixa);
     cbbRegime->setCursor(Qt::PointingHandCursor);
-    cbbRegime->setFont(fonteSegoe(15));
+    cbbRegime->setFont(Aparencia::fonte(15));
 
     lbl6 = rotulo(this, QStringLiteral("CNPJ do Estabelecimento"), 16, 141);
     edtCnpjEstabelecimento = new QLineEdit(this);
@@ -113,7 +97,7 @@ void TfrmConfiguracoes::criaControles()
     edtIE->setGeometry(481, 142, 212, kAlturaCaixa);
 
     for (QLineEdit* edt : {edtCnpjSW, edtCnpjEstabelecimento, edtIE})
-        edt->setFont(fonteSegoe(15));
+        edt->setFont(Aparencia::fonte(15));
 
     lbl5 = rotulo(this, QStringLiteral("Assinatura do Aparelho"), 16, 184);
     mmoAssinatura = new QPlainTextEdit(this);
@@ -121,7 +105,7 @@ void TfrmConfiguracoes::criaControles()
     mmoAssinatura->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmoAssinatura->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmoAssinatura->setTabChangesFocus(true);
-    mmoAssinatura->setFont(fonteSegoe(12));
+    mmoAssinatura->setFont(Aparencia::fonte(12));
 
     lbl8 = new QLabel(QStringLiteral("* Essa assinatura deve ser igual a usada na vinculação do "
                                      "aparelho SAT e também aos computadores compartilhados."),
@@ -171,7 +155,7 @@ void TfrmConfiguracoes::showEvent(QShowEvent* evento)
     QDialog::showEvent(evento);
     if (evento->spontaneous())
         return;
-    centralizaNaTela(this);
+    Aparencia::centralizaNaTela(this);
     doLerConfig();
 }
 

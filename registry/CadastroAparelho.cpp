@@ -2,6 +2,7 @@
 
 #include "app/Mensagens.h"
 #include "common/Erro.h"
+#include "config/Aparencia.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "registry/CamposDoAparelho.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 
@@ -41,19 +41,11 @@ const QString kAutorizacoes = QStringLiteral("AUTORIZACOES");
 
 // Text typed into the bound fields shows in yellow whatever the visual style paints around it.
 const QString kEstilo = QStringLiteral("QLineEdit, QComboBox { color: yellow; }"
-                                       "QPushButton#btn7, QPushButton#btn8, QPushButton#btn9"
-                                       " { padding: 0px; }");
+                                       "QPushButton { padding: 0px; }");
 
 int colunaDe(const QString& nome)
 {
     return static_cast<int>(TCrudAparelhos::kColunas.indexOf(nome));
-}
-
-QFont fonteSegoe(int pixels)
-{
-    QFont fonte(QStringLiteral("Segoe UI"));
-    fonte.setPixelSize(pixels);
-    return fonte;
 }
 
 template <typename T> T* cria(QWidget* pai, const char* nome, const QRect& lugar)
@@ -90,15 +82,6 @@ QPushButton* botaoDeIcone(QWidget* pai, const char* nome, const QString& icone, 
     return btn;
 }
 
-void centralizaNaTela(QWidget* janela)
-{
-    if (const QScreen* tela = janela->screen()) {
-        QRect moldura = janela->frameGeometry();
-        moldura.moveCenter(tela->availableGeometry().center());
-        janela->move(moldura.topLeft());
-    }
-}
-
 } // namespace
 
 TfrmCadastroAparelho::TfrmCadastroAparelho(QWidget* parent)
@@ -107,7 +90,7 @@ TfrmCadastroAparelho::TfrmCadastroAparelho(QWidget* parent)
 {
     carregaIcones();
     setWindowTitle(QStringLiteral("Cadastro de Aparelho SAT"));
-    setFont(fonteSegoe(15));
+    setFont(Aparencia::fonte(15));
     setStyleSheet(kEstilo);
     setFixedSize(844, 394);
     criaControles();
@@ -133,7 +116,7 @@ void TfrmCadastroAparelho::criaControles()
     dbedtNumeroSerie = cria<QLineEdit>(this, "dbedtNumeroSerie", {152, 15, 178, 28});
     lbl6 =
         rotulo(this, "lbl6", QStringLiteral("* Exemplo 00034536-90 -> 34536"), {152, 46, 171, 15});
-    lbl6->setFont(fonteSegoe(11));
+    lbl6->setFont(Aparencia::fonte(11));
     lbl4 = rotulo(this, "lbl4", QStringLiteral("Código de Ativação"), {514, 21, 132, 20});
     dbedtCodigoAtivacao = cria<QLineEdit>(this, "dbedtCodigoAtivacao", {658, 18, 178, 28});
 
@@ -147,6 +130,7 @@ void TfrmCadastroAparelho::criaControles()
     lbl5 = rotulo(this, "lbl5", QStringLiteral("Versão do Layout"), {389, 120, 114, 20});
     dbcbbVersaoLayout = cria<QComboBox>(this, "dbcbbVersaoLayout", {514, 117, 109, 28});
     dbcbbVersaoLayout->setEditable(true);
+    dbcbbVersaoLayout->lineEdit()->setFont(font());
     dbcbbVersaoLayout->setInsertPolicy(QComboBox::NoInsert);
     dbcbbVersaoLayout->addItems({QStringLiteral("0,06"), QStringLiteral("0,07"),
                                  QStringLiteral("0,08"), QStringLiteral("0,09")});
@@ -274,7 +258,7 @@ void TfrmCadastroAparelho::showEvent(QShowEvent* evento)
     QDialog::showEvent(evento);
     if (evento->spontaneous() || m_turno)
         return;
-    centralizaNaTela(this);
+    Aparencia::centralizaNaTela(this);
     FormShow();
 }
 

@@ -1,12 +1,15 @@
 #include "registry/CadastroAparelho.h"
 
 #include "app/Mensagens.h"
+#include "app/Principal.h"
 #include "common/Erro.h"
 #include "config/Aparencia.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "registry/CamposDoAparelho.h"
 #include "registry/ColunasDaGrade.h"
+#include "registry/ComandosAparelho.h"
+#include "sat/DataModuleSAT.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -487,14 +490,46 @@ void TfrmCadastroAparelho::btn8Click()
     m_alterado = false;
 }
 
-void TfrmCadastroAparelho::btn1Click() {}
+QString TfrmCadastroAparelho::numeroSerieSelecionado() const
+{
+    const TCrudAparelhos& qry = qryCrudSAT();
+    if (!qry.Active() || qry.RecNo() < 0 || qry.State() == TEstado::Inserindo)
+        return {};
+    return dbedtNumeroSerie->text();
+}
 
-void TfrmCadastroAparelho::btn2Click() {}
+TComandosAparelho TfrmCadastroAparelho::comandos()
+{
+    return TComandosAparelho(this, *dmSAT,
+                             [] { return frmPrincipal && frmPrincipal->testeEmAndamento(); });
+}
 
-void TfrmCadastroAparelho::btn10Click() {}
+void TfrmCadastroAparelho::btn1Click()
+{
+    comandos().doConsultaStatus(numeroSerieSelecionado());
+}
 
-void TfrmCadastroAparelho::btn3Click() {}
+void TfrmCadastroAparelho::btn2Click()
+{
+    comandos().doStatusOperacional(numeroSerieSelecionado());
+}
 
-void TfrmCadastroAparelho::btn4Click() {}
+void TfrmCadastroAparelho::btn10Click()
+{
+    comandos().doTesteFimAFim(numeroSerieSelecionado());
+}
 
-void TfrmCadastroAparelho::btn5Click() {}
+void TfrmCadastroAparelho::btn3Click()
+{
+    comandos().doExtraiLog(numeroSerieSelecionado());
+}
+
+void TfrmCadastroAparelho::btn4Click()
+{
+    comandos().doAtiva(numeroSerieSelecionado());
+}
+
+void TfrmCadastroAparelho::btn5Click()
+{
+    comandos().doAssociaAssinatura(numeroSerieSelecionado());
+}

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class TColunasDaGrade;
+class TComandosAparelho;
 class TCrudAparelhos;
 
 // The device registry: adds, edits, switches off and deletes the rows of TB_APARELHO_SAT through
@@ -67,6 +68,10 @@ private:
     void linhaDaGradeEscolhida(const QModelIndex& atual);
     void linhaAtualMudou(int linha);
     void estadoMudou();
+    // The serial number the device commands act on, as the field shows it; empty when no stored
+    // row is selected (an empty list, or a row being appended).
+    QString numeroSerieSelecionado() const;
+    TComandosAparelho comandos();
 
     QLabel* lbl1 = nullptr;
     QLineEdit* dbedtNumeroSerie = nullptr;

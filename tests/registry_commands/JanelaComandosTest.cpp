@@ -1,0 +1,95 @@
+#include "ComandosFixture.h"
+#include "registry/CadastroAparelho.h"
+
+#include <QPushButton>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Mensagens::Tipo;
+
+namespace
+{
+
+// The registry window itself on the fixture's database and modules, reached through the
+// program's global references as the main window leaves them.
+class JanelaComAparelho : public ComandosComAparelho
+{
+protected:
+    JanelaComAparelho()
+    {
+        // The window takes the persistence module's turn itself.
+        turno.reset();
+        dm = modulo.get();
+        dmSAT = sat.get();
+    }
+    ~JanelaComAparelho() override
+    {
+        frm.reset();
+        dmSAT = nullptr;
+        dm = nullptr;
+    }
+
+    void abre()
+    {
+        frm = std::make_unique<TfrmCadastroAparelho>();
+        frm->show();
+    }
+
+    void clica(const char* aBotao) const
+    {
+        QPushButton* botao = frm->findChild<QPushButton*>(QLatin1StringView(aBotao));
+        ASSERT_NE(botao, nullptr) << aBotao;
+        botao->click();
+    }
+
+    std::unique_ptr<TfrmCadastroAparelho> frm;
+};
+
+} // namespace
+
+TEST_F(JanelaComAparelho, CommandButtonsActOnTheSelectedStoredDevice)
+{
+    abre();
+    ASSERT_TRUE(respostas.mostradas().isEmpty());
+
+    clica("btn1");
+
+    EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
+    ASSERT_EQ(respostas.mostradas().size(), 1);
+    EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
+    EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.Resposta().mensagemRetorno);
+}
+
+TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)
+{
+    struct Caso {
+        const char* nome;
+        bool esvazia;
+    };
+    const Caso casos[] = {{"linha nova", false}, {"lista vazia", true}};
+    for (const Caso& c : casos) {
+        frm.reset();
+        {
+            // A device prepared before must not stand in for the missing selection.
+            const TTurno vez(modulo->uso());
+            sat->doConfiguraSAT(kSerie);
+        }
+        if (c.esvazia)
+            banco.executa(u"DELETE FROM TB_APARELHO_SAT"_s);
+        aparelho.apagaLog();
+        respostas.limpa();
+        abre();
+        if (!c.esvazia)
+            clica("btn7");
+
+        for (const char* botao : {"btn1", "btn2", "btn10", "btn3", "btn4", "btn5"})
+            clica(botao);
+
+        EXPECT_EQ(funcoesChamadas(), QStringList()) << c.nome;
+        ASSERT_EQ(respostas.mostradas().size(), 6) << c.nome;
+        for (const Mensagens::Mostrada& mostrada : respostas.mostradas()) {
+            EXPECT_EQ(mostrada.tipo, Tipo::Erro) << c.nome;
+            EXPECT_EQ(mostrada.texto, TComandosAparelho::kNenhumAparelho) << c.nome;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "config/Configuracoes.h"
 
 #include "UsuarioComum.h"
+#include "app/Estilo.h"
 #include "app/Mensagens.h"
 #include "config/HelperIni.h"
 #include "support/Ambiente.h"
@@ -480,6 +481,24 @@ TEST_F(ConfiguracoesTest, SaveButtonStaysDockedAtTheBottomWhenResized)
     frm->resize(900, 500);
     const QWidget* btn = controle<QWidget>("btn1");
     EXPECT_EQ(btn->geometry(), QRect(0, 500 - 57, 900, 57));
+}
+
+TEST_F(ConfiguracoesTest, TypedTextIsYellowUnderTheProgramsStyle)
+{
+    ASSERT_TRUE(aplicaEstilo(*qApp));
+    abre();
+    const auto cor = [this](const char* nome, QPalette::ColorRole papel) {
+        QWidget* w = controle<QWidget>(nome);
+        w->ensurePolished();
+        return w->palette().color(papel);
+    };
+    const QColor amarelo(Qt::yellow);
+    for (const char* caixa : {"seIntervalo", "seQtdeTentativas", "edtCnpjSW",
+                              "edtCnpjEstabelecimento", "edtIE", "cbbRegime", "mmoAssinatura"})
+        EXPECT_EQ(cor(caixa, QPalette::Text), amarelo) << caixa;
+    EXPECT_EQ(cor("lbl8", QPalette::WindowText), amarelo);
+    EXPECT_NE(cor("lbl1", QPalette::WindowText), amarelo) << "captions keep the window text colour";
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

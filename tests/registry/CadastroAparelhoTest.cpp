@@ -1,4 +1,5 @@
 #include "ComJanela.h"
+#include "app/Estilo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -600,8 +601,26 @@ TEST_F(CadastroAparelhoTest, ControlsSitWhereTheFormPlacesThem)
         EXPECT_FALSE(imagem.isNull()) << icone;
         EXPECT_EQ(imagem.availableSizes().value(0), QSize(40, 40)) << icone;
     }
+    for (const char* maozinha :
+         {"btn1", "btn2", "btn3", "btn4", "btn5", "btn6", "btn7", "btn8", "btn9", "btn10", "dbgrd1",
+          "dbcbbModeloDLL", "dbcbbVersaoLayout", "dbchkSTATUS"})
+        EXPECT_EQ(campo<QWidget>(maozinha)->cursor().shape(), Qt::PointingHandCursor) << maozinha;
     EXPECT_EQ(campo<QComboBox>("dbcbbModeloDLL")->isEditable(), false);
     EXPECT_EQ(campo<QComboBox>("dbcbbVersaoLayout")->isEditable(), true);
+}
+
+TEST_F(CadastroAparelhoTest, TypedTextIsYellowUnderTheProgramsStyle)
+{
+    aparelho(QStringLiteral("111"));
+    ASSERT_TRUE(aplicaEstilo(*qApp));
+    abre();
+    for (const char* nome : {"dbedtNumeroSerie", "dbedtCodigoAtivacao", "dbedtCaminhoDLL",
+                             "dbcbbModeloDLL", "dbcbbVersaoLayout"}) {
+        QWidget* w = campo<QWidget>(nome);
+        w->ensurePolished();
+        EXPECT_EQ(w->palette().color(QPalette::Text), QColor(Qt::yellow)) << nome;
+    }
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

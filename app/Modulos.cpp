@@ -1,7 +1,7 @@
 #include "app/Modulos.h"
 
 #include "app/RelatorioDeFalha.h"
-#include "common/Erro.h"
+#include "app/passes/EtapasDosPasses.h"
 #include "data/ChavesConexao.h"
 #include "data/DataModule.h"
 #include "sat/DataModuleSAT.h"
@@ -13,11 +13,6 @@ namespace
 
 std::unique_ptr<Tdm> g_dm;
 std::unique_ptr<TdmSAT> g_dmSAT;
-
-[[noreturn]] void etapaAusente(const QString& aEtapa)
-{
-    throw EVorantis(aEtapa + QStringLiteral(" ainda não faz parte desta versão do Vorantis !"));
-}
 
 } // namespace
 
@@ -54,17 +49,5 @@ void liberaModulos()
 
 TEtapasDoMonitor etapasDoPrograma()
 {
-    // Until the passes are written on top of `dm` and `dmSAT`, each reports that it is missing:
-    // the monitor drops that failure and goes on, and the service shows it on its error stream.
-    TEtapasDoMonitor etapas;
-    etapas.doProcessaVendas = [](ILogMonitor&) {
-        etapaAusente(QStringLiteral("O processamento de vendas"));
-    };
-    etapas.doProcessaCancelamentos = [](ILogMonitor&) {
-        etapaAusente(QStringLiteral("O processamento de cancelamentos"));
-    };
-    etapas.doTestarAparelhos = [](ILogMonitor&) {
-        etapaAusente(QStringLiteral("O teste de aparelhos"));
-    };
-    return etapas;
+    return etapasDosPasses();
 }

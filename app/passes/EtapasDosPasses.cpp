@@ -2,6 +2,7 @@
 
 #include "app/passes/PasseDeCancelamentos.h"
 #include "app/passes/PasseDeVendas.h"
+#include "app/passes/SinaisDoCliente.h"
 #include "app/passes/TesteDeAparelhos.h"
 #include "app/passes/TravaDoMonitor.h"
 #include "common/Erro.h"
@@ -11,7 +12,8 @@
 #include <functional>
 #include <optional>
 
-namespace {
+namespace
+{
 
 using Corpo = std::function<void(Tdm& aDm, TdmSAT& aSat)>;
 
@@ -49,6 +51,7 @@ void executaPasse(ILogMonitor& aLog, const QString& aPrefixoDeErro, const Corpo&
 
 TEtapasDoMonitor etapasDosPasses()
 {
+    recusaDesligamentoDoClientePorSinal();
     TEtapasDoMonitor etapas;
     etapas.doProcessaVendas = [](ILogMonitor& aLog) {
         executaPasse(aLog, QStringLiteral("[ERRO MONITOR VENDAS] "),

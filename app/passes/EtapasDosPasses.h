@@ -6,5 +6,6 @@
 // the modules `dm` and `dmSAT` as they are when each body runs. Every body holds the persistence
 // module for its whole duration. Each of the two passes first takes the machine-wide monitor
 // lock (TTravaDoMonitor): a pass that finds it held by another monitor does nothing, and the
-// next tick tries again.
+// next tick tries again. Building them also keeps the Firebird client from closing the
+// connections on a stop signal (recusaDesligamentoDoClientePorSinal).
 TEtapasDoMonitor etapasDosPasses();

@@ -92,8 +92,7 @@ void TPasseDeCancelamentos::cancela()
         m_dm.doAtualizaDadosCupom(vIdCupom, m_sat.NumeroCupomCanc(), m_sat.NumeroSerie(),
                                   m_sat.NumeroSessao(), m_sat.Retorno(), m_sat.ChaveCupomCanc(),
                                   m_sat.XMLAutorizadoCanc(), m_sat.Mensagem());
-        m_dm.doAtualizaStatusCupomProcessamento(vIdCupom, Letras::kProcessado,
-                                                Letras::kFinalizado);
+        m_dm.doAtualizaStatusCupomProcessamento(vIdCupom, Letras::kProcessado, Letras::kFinalizado);
     } catch (const EVorantis& e) {
         m_dm.doAtualizaStatusCupomProcessamento(vIdCupom, Letras::kProcessado, Letras::kErro);
         m_dm.doAtualizaMensagem(vIdCupom, e.mensagem());

@@ -31,8 +31,7 @@ void TPasseDeVendas::processaFila()
     m_log.doLimpaEAdicionaLog(kCarregandoAparelhos);
     m_dm.doCarregaAparelhos();
     if (m_dm.qryAparelhoSAT.IsEmpty())
-        m_log.doLimpaEAdicionaLog(
-            QStringLiteral("Não existem aparelhos cadastrados e ativos ..."));
+        m_log.doLimpaEAdicionaLog(QStringLiteral("Não existem aparelhos cadastrados e ativos ..."));
 
     m_log.doAdicionaLog(QStringLiteral("Carregando Fila de Cupons de Venda ..."));
     m_dm.doCarregaFila(Letras::kVenda);

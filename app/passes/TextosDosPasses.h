@@ -3,7 +3,8 @@
 #include <QString>
 
 // Log lines that more than one pass writes.
-namespace TextosDosPasses {
+namespace TextosDosPasses
+{
 
 inline const QString kCarregandoAparelhos = QStringLiteral("Carregando Aparelhos SAT ...");
 inline const QString kGravandoDados = QStringLiteral("Gravando dados ...");

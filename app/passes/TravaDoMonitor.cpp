@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <utility>
 
 #ifdef _WIN32
@@ -19,7 +18,8 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 [[noreturn]] void falhaAoAbrir(const QString& aArquivo, const QString& aCausa)
 {
@@ -50,8 +50,7 @@ std::optional<TTravaDoMonitor> TTravaDoMonitor::tenta(const QString& aArquivo)
     if (alca == INVALID_HANDLE_VALUE)
         falhaAoAbrir(aArquivo, QStringLiteral("erro %1").arg(GetLastError()));
     OVERLAPPED inicio{};
-    if (!LockFileEx(alca, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &inicio)) {
+    if (!LockFileEx(alca, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &inicio)) {
         const DWORD erro = GetLastError();
         CloseHandle(alca);
         if (erro == ERROR_LOCK_VIOLATION || erro == ERROR_IO_PENDING)

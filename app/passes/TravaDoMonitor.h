@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // The machine-wide lock that keeps a second monitor (another user's copy of the program, or the

@@ -1,0 +1,117 @@
+#include "Vorantisd.h"
+
+#include "common/PastaBase.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <csignal>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace
+{
+
+// Mounts $0 over $1 in the namespace unshare made, then becomes the service.
+const QString kRoteiro = QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\"");
+
+QString pastaBaseFixa()
+{
+    QString pasta = QString::fromUtf8(PastaBase::kPadrao);
+    if (pasta.endsWith(u'/'))
+        pasta.chop(1);
+    return pasta;
+}
+
+void separaLinhas(QByteArray& aResto, const QByteArray& aNovos, QStringList& aLinhas)
+{
+    aResto += aNovos;
+    qsizetype fim;
+    while ((fim = aResto.indexOf('\n')) >= 0) {
+        aLinhas << QString::fromUtf8(aResto.left(fim));
+        aResto.remove(0, fim + 1);
+    }
+}
+
+} // namespace
+
+bool Vorantisd::disponivel(QString* aMotivo)
+{
+    if (::geteuid() != 0) {
+        *aMotivo = QStringLiteral("a mount namespace needs root");
+        return false;
+    }
+    if (!QDir(pastaBaseFixa()).exists()) {
+        *aMotivo = pastaBaseFixa() + QStringLiteral(" does not exist (run scripts/setup)");
+        return false;
+    }
+    QProcess prova;
+    prova.start(QStringLiteral("unshare"),
+                {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                 QStringLiteral("private"), QStringLiteral("true")});
+    if (!prova.waitForFinished(10000) || prova.exitCode() != 0) {
+        *aMotivo = QStringLiteral("unshare --mount is not permitted here: ") +
+                   QString::fromLocal8Bit(prova.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+Vorantisd::Vorantisd(const QString& aTrabalho, const QString& aPastaBase)
+{
+    m_processo.setWorkingDirectory(aTrabalho);
+    m_processo.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                      QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      kRoteiro, aPastaBase, pastaBaseFixa(), QStringLiteral(VORANTISD_EXECUTAVEL)});
+    if (!m_processo.waitForStarted(10000))
+        throw std::runtime_error("vorantisd did not start");
+}
+
+Vorantisd::~Vorantisd()
+{
+    if (m_processo.state() != QProcess::NotRunning) {
+        m_processo.kill();
+        m_processo.waitForFinished(10000);
+    }
+}
+
+void Vorantisd::le()
+{
+    separaLinhas(m_restoSaida, m_processo.readAllStandardOutput(), m_saida);
+    separaLinhas(m_restoErros, m_processo.readAllStandardError(), m_erros);
+}
+
+bool Vorantisd::esperaAte(const std::function<bool()>& aCondicao, int aMs)
+{
+    const QDeadlineTimer prazo(aMs);
+    for (;;) {
+        le();
+        if (aCondicao())
+            return true;
+        if (prazo.hasExpired() || m_processo.state() == QProcess::NotRunning)
+            return aCondicao();
+        m_processo.waitForReadyRead(100);
+    }
+}
+
+bool Vorantisd::esperaLinha(const QString& aLinha, int aMs)
+{
+    return esperaAte([&] { return m_saida.contains(aLinha); }, aMs);
+}
+
+bool Vorantisd::encerra(int aSinal, int aMs)
+{
+    ::kill(static_cast<pid_t>(m_processo.processId()), aSinal);
+    const bool terminou = m_processo.waitForFinished(aMs);
+    le();
+    return terminou;
+}
+
+bool contemEmSequencia(const QStringList& aLinhas, const QStringList& aSequencia)
+{
+    for (qsizetype inicio = 0; inicio + aSequencia.size() <= aLinhas.size(); ++inicio) {
+        if (aLinhas.mid(inicio, aSequencia.size()) == aSequencia)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The headless service as a real process, started in the given working directory. Its fixed
+// base folder is replaced, for this process alone, by another folder: the service runs in a
+// mount namespace of its own where that folder is mounted over the base folder. That needs the
+// privileges the test suite runs with (root); disponivel() says whether they are there.
+class Vorantisd final
+{
+public:
+    static bool disponivel(QString* aMotivo);
+
+    Vorantisd(const QString& aTrabalho, const QString& aPastaBase);
+    ~Vorantisd();
+    Vorantisd(const Vorantisd&) = delete;
+    Vorantisd& operator=(const Vorantisd&) = delete;
+
+    // Reads what the service wrote until the condition holds or the time runs out; returns the
+    // condition's last value.
+    bool esperaAte(const std::function<bool()>& aCondicao, int aMs = 30000);
+    bool esperaLinha(const QString& aLinha, int aMs = 30000);
+
+    // The lines written on standard output and standard error so far.
+    const QStringList& saida() const { return m_saida; }
+    const QStringList& erros() const { return m_erros; }
+
+    // Sends the signal and waits for the process to end; false when it did not end in time.
+    bool encerra(int aSinal, int aMs = 30000);
+    QProcess::ExitStatus comoTerminou() const { return m_processo.exitStatus(); }
+    int codigoDeSaida() const { return m_processo.exitCode(); }
+
+private:
+    void le();
+
+    QProcess m_processo;
+    QByteArray m_restoSaida;
+    QByteArray m_restoErros;
+    QStringList m_saida;
+    QStringList m_erros;
+};
+
+// Whether the lines hold the expected ones one after the other, starting anywhere.
+bool contemEmSequencia(const QStringList& aLinhas, const QStringList& aSequencia);

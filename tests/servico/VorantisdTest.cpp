@@ -1,0 +1,208 @@
+#include "Vorantisd.h"
+
+#include "config/HelperIni.h"
+#include "passes/AmbientePasses.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <csignal>
+#include <list>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The service on a database and a base folder of the test's own, with emulated devices
+// registered and coupons inserted with plain SQL, as a point-of-sale program does.
+class ServicoReal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString motivo;
+        if (!Vorantisd::disponivel(&motivo))
+            GTEST_SKIP() << motivo.toStdString();
+        gravaConfiguracaoDosAparelhos();
+        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
+                                  u"1"_s);
+    }
+
+    DispositivoEmulado& registraAparelho(const QString& aSerie, int aAutorizacoes,
+                                         ConfiguracaoEmulador aConfiguracao)
+    {
+        aConfiguracao.numeroSerie = aSerie;
+        DispositivoEmulado& aparelho =
+            aparelhos.emplace_back(pastaDosAparelhos.arquivo(aSerie), aConfiguracao);
+        banco.executa(u"INSERT INTO TB_APARELHO_SAT (NUMERO_SERIE, CAMINHO_DLL, CHAMADA_DLL, "
+                      "CODIGO_ATIVACAO, VERSAO, STATUS, AUTORIZACOES) VALUES (:SERIE, :DLL, "
+                      "'STDCALL', '12345678', '0,07', 'A', :AUTORIZACOES)"_s,
+                      {{u"SERIE"_s, aSerie},
+                       {u"DLL"_s, aparelho.caminhoBiblioteca()},
+                       {u"AUTORIZACOES"_s, aAutorizacoes}});
+        return aparelho;
+    }
+
+    qint32 insere(const QString& aTipo, const QString& aVenda, const QString& aXml,
+                  const QVariant& aSerie = {})
+    {
+        const auto linhas = banco.consulta(
+            u"INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, N_VENDA, NUMERO_CAIXA, "
+            "XML_ENVIADO, NUMERO_SERIE_SAT) VALUES (:TIPO, 'A', :VENDA, 1, :XML, :SERIE) "
+            "RETURNING ID"_s,
+            {{u"TIPO"_s, aTipo}, {u"VENDA"_s, aVenda}, {u"XML"_s, aXml}, {u"SERIE"_s, aSerie}});
+        return linhas.first().value(u"ID"_s).toInt();
+    }
+
+    bool processado(qint32 aId)
+    {
+        return banco.cupom(aId).value(u"STATUS_PROCESSAMENTO"_s) == u"P"_s;
+    }
+
+    QStringList arquivosSob(const QString& aPasta) const
+    {
+        QStringList arquivos;
+        QDirIterator it(base.arquivo(aPasta), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            arquivos << it.next();
+        return arquivos;
+    }
+
+    DiretorioDeTrabalho trabalho;
+    PastaDeTeste base;
+    BancoDeTeste banco;
+    PastaDeTeste pastaDosAparelhos;
+    std::list<DispositivoEmulado> aparelhos;
+};
+
+TEST_F(ServicoReal, AuthorisesAndCancelsWhatThePointOfSaleQueues)
+{
+    ConfiguracaoEmulador ocupado = ConfiguracaoEmulador::pronta();
+    ocupado.ocupado = true;
+    registraAparelho(u"900000001"_s, 0, ocupado);
+    registraAparelho(u"900000002"_s, 1, ConfiguracaoEmulador::pronta());
+    const qint32 primeira = insere(u"V"_s, u"301"_s, vendaDeAmostra());
+    const qint32 segunda = insere(u"V"_s, u"302"_s, vendaDeAmostra());
+
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(servico.esperaAte([&] { return processado(primeira) && processado(segunda); }))
+        << servico.saida().join(u'\n').toStdString() << servico.erros().join(u'\n').toStdString();
+    ASSERT_TRUE(servico.esperaLinha(u"Não existem Cupons para Cancelar ..."_s));
+    EXPECT_EQ(
+        servico.saida().mid(0, 13),
+        (QStringList{u"Carregando Aparelhos SAT ..."_s, u"Carregando Fila de Cupons de Venda ..."_s,
+                     u"Configurando Aparelho SAT ..."_s, u"Aparelho Série 900000001 ocupado ..."_s,
+                     u"Configurando Aparelho SAT ..."_s, u"Autorizando Venda 301 ..."_s,
+                     u"Gravando dados ..."_s, u"Configurando Aparelho SAT ..."_s,
+                     u"Autorizando Venda 302 ..."_s, u"Gravando dados ..."_s,
+                     u"Finalizando monitoramento de Vendas ..."_s,
+                     u"Carregando Fila de Cupons para Cancelamento ..."_s,
+                     u"Não existem Cupons para Cancelar ..."_s}));
+    QVariantMap venda = banco.cupom(segunda);
+    for (const qint32 id : {primeira, segunda}) {
+        EXPECT_EQ(banco.cupom(id).value(u"STATUS_CUPOM"_s), u"F"_s);
+        EXPECT_EQ(banco.cupom(id).value(u"NUMERO_SERIE_SAT"_s), 900000002);
+    }
+
+    const qint32 cancelamento =
+        insere(u"C"_s, u"302"_s, venda.value(u"XML_AUTORIZADO"_s).toString(),
+               venda.value(u"NUMERO_SERIE_SAT"_s));
+    ASSERT_TRUE(servico.esperaAte([&] { return processado(cancelamento); }));
+    ASSERT_TRUE(servico.esperaLinha(u"Finalizando monitoramento de Cancelamentos ..."_s));
+    EXPECT_TRUE(
+        contemEmSequencia(servico.saida(), {u"Carregando Fila de Cupons para Cancelamento ..."_s,
+                                            u"Carregando Aparelhos SAT ..."_s,
+                                            u"Cancelando Venda 302 ..."_s, u"Gravando dados ..."_s,
+                                            u"Finalizando monitoramento de Cancelamentos ..."_s}))
+        << servico.saida().join(u'\n').toStdString();
+    const QVariantMap cancelada = banco.cupom(cancelamento);
+    EXPECT_EQ(cancelada.value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(cancelada.value(u"CODIGO_RETORNO"_s), 7000);
+
+    ASSERT_TRUE(servico.encerra(SIGTERM));
+    EXPECT_EQ(servico.comoTerminou(), QProcess::NormalExit);
+    EXPECT_EQ(servico.codigoDeSaida(), 0);
+    EXPECT_EQ(servico.erros(), QStringList());
+
+    EXPECT_EQ(arquivosSob(u"VENDA"_s).size(), 2) << "the service did not work in its base folder";
+    EXPECT_EQ(arquivosSob(u"CANCELADO"_s).size(), 1);
+    EXPECT_TRUE(QFile::exists(base.arquivo(u"MONITOR.LOCK"_s)));
+}
+
+class SinalNoMeioDoPasse : public ServicoReal, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SinalNoMeioDoPasse, LetsThePassFinishItsRowsAndThenEndsWithExitCodeZero)
+{
+    ConfiguracaoEmulador lento = ConfiguracaoEmulador::pronta();
+    lento.latenciaMs = 1500;
+    registraAparelho(u"900000001"_s, 0, lento);
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(servico.esperaLinha(u"Não existem Cupons para Cancelar ..."_s));
+    const qint32 venda = insere(u"V"_s, u"501"_s, vendaDeAmostra());
+
+    ASSERT_TRUE(servico.esperaLinha(u"Autorizando Venda 501 ..."_s));
+    ASSERT_TRUE(servico.encerra(GetParam()));
+
+    EXPECT_EQ(servico.comoTerminou(), QProcess::NormalExit);
+    EXPECT_EQ(servico.codigoDeSaida(), 0);
+    EXPECT_EQ(banco.cupom(venda).value(u"STATUS_CUPOM"_s), u"F"_s)
+        << servico.saida().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        contemEmSequencia(servico.saida(), {u"Autorizando Venda 501 ..."_s, u"Gravando dados ..."_s,
+                                            u"Finalizando monitoramento de Vendas ..."_s,
+                                            u"Carregando Fila de Cupons para Cancelamento ..."_s,
+                                            u"Não existem Cupons para Cancelar ..."_s}));
+    EXPECT_EQ(servico.saida().last(), u"Não existem Cupons para Cancelar ..."_s);
+    EXPECT_EQ(servico.erros(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinais, SinalNoMeioDoPasse, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& aInfo) {
+                             return aInfo.param == SIGINT ? "Sigint" : "Sigterm";
+                         });
+
+TEST_F(ServicoReal, TwoServicesOnOneQueueHaveEachSaleAuthorisedOnce)
+{
+    ConfiguracaoEmulador lento = ConfiguracaoEmulador::pronta();
+    lento.latenciaMs = 150;
+    const DispositivoEmulado& a = registraAparelho(u"900000001"_s, 0, lento);
+    const DispositivoEmulado& b = registraAparelho(u"900000002"_s, 0, lento);
+    QList<qint32> vendas;
+    for (int i = 0; i < 8; ++i)
+        vendas << insere(u"V"_s, QString::number(401 + i), vendaDeAmostra());
+
+    Vorantisd primeiro(trabalho.caminho(), base.caminho());
+    Vorantisd segundo(trabalho.caminho(), base.caminho());
+    const auto todasProcessadas = [&] {
+        for (const qint32 id : vendas) {
+            if (!processado(id))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(primeiro.esperaAte(
+        [&] {
+            segundo.esperaAte([] { return false; }, 0);
+            return todasProcessadas();
+        },
+        60000));
+    ASSERT_TRUE(primeiro.encerra(SIGTERM));
+    ASSERT_TRUE(segundo.encerra(SIGTERM));
+
+    EXPECT_EQ(chamadas(a, u"EnviarDadosVenda"_s) + chamadas(b, u"EnviarDadosVenda"_s), 8);
+    const QStringList saidas = primeiro.saida() + segundo.saida();
+    QSet<QString> chaves;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(saidas.count(u"Autorizando Venda %1 ..."_s.arg(401 + i)), 1);
+        const QVariantMap linha = banco.cupom(vendas.at(i));
+        EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s);
+        EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
+        chaves.insert(linha.value(u"CHAVE"_s).toString());
+    }
+    EXPECT_EQ(chaves.size(), 8);
+    EXPECT_EQ(primeiro.erros() + segundo.erros(), QStringList());
+}
+
+} // namespace

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 const QByteArray kBomUtf8("\xEF\xBB\xBF");
 
@@ -138,12 +139,14 @@ void IniFile::grava(const QString& secao, const QString& chave, const QString& v
     }
 
     QString texto = linhas.join(conteudo.quebra) + conteudo.quebra;
-    const QByteArray bytes = conteudo.comBomUtf8 ? kBomUtf8 + texto.toUtf8()
-                                                 : CodePage::paraCp1252(texto);
+    const QByteArray bytes =
+        conteudo.comBomUtf8 ? kBomUtf8 + texto.toUtf8() : CodePage::paraCp1252(texto);
     QSaveFile arquivo(m_caminho);
     arquivo.setDirectWriteFallback(true);
+    // A full disk or a file-size limit can cut the write short without an error from commit(),
+    // so the size on disk is checked before the new file replaces the old one.
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() ||
-        !arquivo.commit()) {
+        !arquivo.flush() || arquivo.size() != bytes.size() || !arquivo.commit()) {
         throw EVorantis(QStringLiteral("Unable to write to %1").arg(m_caminho));
     }
 }

@@ -1,10 +1,14 @@
 #include "config/IniFile.h"
 
+#include "common/Erro.h"
 #include "support/Ambiente.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 const QString kSecao = QStringLiteral("CONFIGURACAO");
 const QString kChave = QStringLiteral("CNPJ_SW");
@@ -59,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr},
         ArquivoEstranho{"no sections", "CNPJ_SW=1\r\nOUTRA=2\r\n", nullptr},
         ArquivoEstranho{"duplicated key", "[CONFIGURACAO]\r\nCNPJ_SW=1\r\nCNPJ_SW=2\r\n", "1"},
-        ArquivoEstranho{"line without equals",
-                        "[CONFIGURACAO]\r\nlixo sem igual\r\nCNPJ_SW=3\r\n", "3"},
+        ArquivoEstranho{"line without equals", "[CONFIGURACAO]\r\nlixo sem igual\r\nCNPJ_SW=3\r\n",
+                        "3"},
         ArquivoEstranho{"LF line ends", "; comment\n[CONFIGURACAO]\nA=1\nCNPJ_SW=4\n\n[X]\nB=2\n",
                         "4"},
-        ArquivoEstranho{"byte-order mark",
-                        "\xEF\xBB\xBF[CONFIGURACAO]\r\nCNPJ_SW=S\xC3\xA3o\r\n", "São"},
+        ArquivoEstranho{"byte-order mark", "\xEF\xBB\xBF[CONFIGURACAO]\r\nCNPJ_SW=S\xC3\xA3o\r\n",
+                        "São"},
         ArquivoEstranho{"quoted value", "[CONFIGURACAO]\r\nCNPJ_SW=\"  5 \"\r\n", "  5 "},
         ArquivoEstranho{"other section only", "[CONEXAO]\r\nDATABASE=x\r\n", nullptr},
         ArquivoEstranho{"key in a later section",
@@ -100,6 +104,45 @@ TEST_F(IniFileTest, LineBreaksOfAValueDoNotBreakTheFile)
     ini.grava(kSecao, kChave, QStringLiteral("1"));
     EXPECT_EQ(ini.le(kSecao, QStringLiteral("ASSINATURA")), QStringLiteral("abcdefghi"));
     EXPECT_EQ(ini.le(kSecao, kChave), QStringLiteral("1"));
+}
+
+} // namespace
+
+namespace
+{
+
+// Keeps the process's file-size limit at a few bytes while it lives.
+class LimiteDeTamanho
+{
+public:
+    explicit LimiteDeTamanho(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_anterior);
+        m_sinalAnterior = signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = m_anterior;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeTamanho()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_anterior);
+        signal(SIGXFSZ, m_sinalAnterior);
+    }
+
+private:
+    rlimit m_anterior{};
+    sighandler_t m_sinalAnterior = nullptr;
+};
+
+TEST_F(IniFileTest, WriteCutShortByAFullDiskKeepsTheOldFile)
+{
+    escreveArquivo(caminho, "[CONFIGURACAO]\r\nCNPJ_SW=1\r\n");
+    {
+        LimiteDeTamanho limite(1024);
+        EXPECT_THROW(ini.grava(kSecao, QStringLiteral("ASSINATURA"), QString(3000, u'x')),
+                     EVorantis);
+    }
+    EXPECT_EQ(conteudoDoArquivo(caminho), QByteArray("[CONFIGURACAO]\r\nCNPJ_SW=1\r\n"));
 }
 
 } // namespace

@@ -22,6 +22,23 @@ QString vendaDeAmostra()
         QDir(QStringLiteral(VORANTIS_SAMPLES_DIR)).filePath(QStringLiteral("cfe.xml"))));
 }
 
+::testing::AssertionResult comecamCom(const QStringList& aLinhas, const QStringList& aInicios)
+{
+    const auto falha = [&] {
+        return ::testing::AssertionFailure()
+               << "lines:\n"
+               << aLinhas.join(u'\n').toStdString() << "\nexpected beginnings:\n"
+               << aInicios.join(u'\n').toStdString();
+    };
+    if (aLinhas.size() != aInicios.size())
+        return falha();
+    for (qsizetype i = 0; i < aLinhas.size(); ++i) {
+        if (!aLinhas.at(i).startsWith(aInicios.at(i)))
+            return falha();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void gravaConfiguracaoDosAparelhos()
 {
     const QString& secao = ChavesIni::kSecaoConfiguracao;
@@ -68,13 +85,19 @@ DispositivoEmulado& ComAparelhos::registraAparelho(const QString& aSerie, int aA
     return aparelho;
 }
 
-void ComAparelhos::registraAparelhoSemBiblioteca(const QString& aSerie, int aAutorizacoes)
+void ComAparelhos::estragaAparelho(DispositivoEmulado& aAparelho, bool aSemBiblioteca)
 {
-    AparelhoDeTeste linha;
-    linha.numeroSerie = aSerie;
-    linha.autorizacoes = aAutorizacoes;
-    linha.caminhoDll = pastaDosAparelhos.arquivo(QStringLiteral("ausente/libsat.so"));
-    banco.insereAparelho(linha);
+    ConfiguracaoEmulador configuracao = aAparelho.configuracao();
+    if (aSemBiblioteca) {
+        banco.executa(QStringLiteral("UPDATE TB_APARELHO_SAT SET CAMINHO_DLL = :CAMINHO "
+                                     "WHERE NUMERO_SERIE = :SERIE"),
+                      {{QStringLiteral("CAMINHO"),
+                        pastaDosAparelhos.arquivo(QStringLiteral("ausente/libsat.so"))},
+                       {QStringLiteral("SERIE"), configuracao.numeroSerie}});
+        return;
+    }
+    configuracao.ignorarComandoUmaVez = 1;
+    aAparelho.altera(configuracao);
 }
 
 qint32 ComAparelhos::insereVenda(const QString& aNumeroVenda, const QVariant& aTentativas,

@@ -23,6 +23,9 @@ QString vendaDeAmostra();
 // How many times the device's library was called with this function.
 int chamadas(const DispositivoEmulado& aAparelho, const QString& aFuncao);
 
+// Whether every line begins with the expected beginning, one for one and no line more.
+::testing::AssertionResult comecamCom(const QStringList& aLinhas, const QStringList& aInicios);
+
 // Writes the establishment, software house and signature the emulated devices are activated and
 // associated with into section CONFIGURACAO of the working directory's Config.ini.
 void gravaConfiguracaoDosAparelhos();
@@ -41,8 +44,11 @@ protected:
     registraAparelho(const QString& aSerie, int aAutorizacoes = 0,
                      const ConfiguracaoEmulador& aConfiguracao = ConfiguracaoEmulador::pronta(),
                      const QString& aStatus = QStringLiteral("A"));
-    // A registered device whose library does not exist.
-    void registraAparelhoSemBiblioteca(const QString& aSerie, int aAutorizacoes = 0);
+
+    // Makes a registered device fail from its next use on: without its library it cannot be
+    // prepared; otherwise it loses its next command, so asking it whether it is free fails. A
+    // device loses a command only once it has answered one (autorizaDireto).
+    void estragaAparelho(DispositivoEmulado& aAparelho, bool aSemBiblioteca);
 
     // A waiting sale; a null count leaves the column null.
     qint32 insereVenda(const QString& aNumeroVenda, const QVariant& aTentativas = {},

@@ -109,7 +109,7 @@ TEST_F(EtapasDoPrograma, ALockThatCannotBeOpenedIsThePassFailureLine)
 
 TEST_F(EtapasDoPrograma, AFailedSalesPassLeavesTheCancellationPassOfTheCycleToRun)
 {
-    registraAparelhoSemBiblioteca(u"900000001"_s);
+    estragaAparelho(registraAparelho(u"900000001"_s), true);
     insereVenda(u"191"_s);
     TCicloMonitor ciclo;
     ciclo.defineEtapas([this] { etapas.doProcessaVendas(log); },

@@ -198,25 +198,14 @@ TEST_P(FalhaAntesDeCancelar, EndsThePassAndLeavesTheLaterCancellationsWaiting)
     const CasoDeFalhaNoAparelho caso = GetParam();
     DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
     const QString venda = autorizaDireto(u"900000001"_s);
-    if (caso.semBiblioteca) {
-        banco.executa(u"UPDATE TB_APARELHO_SAT SET CAMINHO_DLL = :CAMINHO"_s,
-                      {{u"CAMINHO"_s, pastaDosAparelhos.arquivo(u"ausente/libsat.so"_s)}});
-    } else {
-        ConfiguracaoEmulador perdeComando = aparelho.configuracao();
-        perdeComando.ignorarComandoUmaVez = 1;
-        aparelho.altera(perdeComando);
-    }
+    estragaAparelho(aparelho, caso.semBiblioteca);
     const qint32 id = insereCancelamento(u"121"_s, venda, 900000001);
     const qint32 depois = insereCancelamento(u"122"_s, venda, 900000001);
 
     processaCancelamentos();
 
-    QStringList esperadas = {u"Carregando Aparelhos SAT ..."_s};
-    esperadas += caso.linhasDaFalha;
-    const QStringList visiveis = log.visiveis();
-    ASSERT_EQ(visiveis.size(), esperadas.size()) << visiveis.join(u'\n').toStdString();
-    for (qsizetype i = 0; i < esperadas.size(); ++i)
-        EXPECT_TRUE(visiveis.at(i).startsWith(esperadas.at(i))) << visiveis.at(i).toStdString();
+    EXPECT_TRUE(comecamCom(log.visiveis(),
+                           QStringList{u"Carregando Aparelhos SAT ..."_s} + caso.linhasDaFalha));
     const QVariantMap linha = cupom(id);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
     EXPECT_EQ(linha.value(u"TENTATIVAS"_s).toInt(), caso.tentativasDepois);
@@ -243,9 +232,7 @@ TEST_F(PasseDeCancelamentos, ABusyPassAfterAFailedProbeReadsTwoAndGivesTheCancel
     DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
     const QString venda = autorizaDireto(u"900000001"_s);
     const qint32 id = insereCancelamento(u"131"_s, venda, 900000001);
-    ConfiguracaoEmulador c = aparelho.configuracao();
-    c.ignorarComandoUmaVez = 1;
-    aparelho.altera(c);
+    estragaAparelho(aparelho, false);
     processaCancelamentos();
     ASSERT_EQ(tentativas(id), 1);
 

@@ -304,15 +304,9 @@ class FalhaNaProcura : public ComAparelhos,
 TEST_P(FalhaNaProcura, EndsThePassWithItsFailureLine)
 {
     const CasoDeFalhaNaProcura caso = GetParam();
-    if (caso.semBiblioteca) {
-        registraAparelhoSemBiblioteca(u"900000001"_s);
-    } else {
-        DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
-        autorizaDireto(u"900000001"_s);
-        ConfiguracaoEmulador perdeComando = aparelho.configuracao();
-        perdeComando.ignorarComandoUmaVez = 1;
-        aparelho.altera(perdeComando);
-    }
+    DispositivoEmulado& falho = registraAparelho(u"900000001"_s);
+    autorizaDireto(u"900000001"_s);
+    estragaAparelho(falho, caso.semBiblioteca);
     const DispositivoEmulado& seguinte = registraAparelho(u"900000002"_s, 4);
     const qint32 venda = insereVenda(u"71"_s, 1);
     const qint32 outra = insereVenda(u"72"_s);
@@ -320,14 +314,10 @@ TEST_P(FalhaNaProcura, EndsThePassWithItsFailureLine)
 
     processaVendas();
 
-    QStringList esperadas = {u"Carregando Aparelhos SAT ..."_s,
-                             u"Carregando Fila de Cupons de Venda ..."_s,
-                             u"Configurando Aparelho SAT ..."_s};
-    esperadas += caso.linhasDaFalha;
-    const QStringList visiveis = log.visiveis();
-    ASSERT_EQ(visiveis.size(), esperadas.size()) << visiveis.join(u'\n').toStdString();
-    for (qsizetype i = 0; i < esperadas.size(); ++i)
-        EXPECT_TRUE(visiveis.at(i).startsWith(esperadas.at(i))) << visiveis.at(i).toStdString();
+    EXPECT_TRUE(comecamCom(log.visiveis(), QStringList{u"Carregando Aparelhos SAT ..."_s,
+                                                       u"Carregando Fila de Cupons de Venda ..."_s,
+                                                       u"Configurando Aparelho SAT ..."_s} +
+                                               caso.linhasDaFalha));
     EXPECT_EQ(cupom(venda), antes);
     EXPECT_TRUE(cupom(outra).value(u"TENTATIVAS"_s).isNull());
     EXPECT_EQ(seguinte.linhasDoLog(), QStringList());

@@ -72,26 +72,15 @@ TEST_P(FalhaNoTeste, StopsAtTheFailingDevice)
 {
     const CasoDeFalha caso = GetParam();
     registraAparelho(u"900000001"_s, 1);
-    if (caso.semBiblioteca) {
-        registraAparelhoSemBiblioteca(u"900000002"_s, 2);
-    } else {
-        DispositivoEmulado& falho = registraAparelho(u"900000002"_s, 2);
-        autorizaDireto(u"900000002"_s);
-        ConfiguracaoEmulador c = falho.configuracao();
-        c.ignorarComandoUmaVez = 1;
-        falho.altera(c);
-    }
+    DispositivoEmulado& falho = registraAparelho(u"900000002"_s, 2);
+    autorizaDireto(u"900000002"_s);
+    estragaAparelho(falho, caso.semBiblioteca);
     const DispositivoEmulado& terceiro = registraAparelho(u"900000003"_s, 3);
 
     testaAparelhos();
 
-    QStringList esperadas = {u"Aparelho [Série: 900000001] livre .."_s};
-    esperadas += caso.linhasDaFalha;
-    const QStringList visiveis = log.visiveis();
-    ASSERT_EQ(visiveis.size(), esperadas.size()) << visiveis.join(u'\n').toStdString();
-    EXPECT_EQ(visiveis.first(), esperadas.first());
-    for (qsizetype i = 1; i < esperadas.size(); ++i)
-        EXPECT_TRUE(visiveis.at(i).startsWith(esperadas.at(i))) << visiveis.at(i).toStdString();
+    EXPECT_TRUE(comecamCom(log.visiveis(), QStringList{u"Aparelho [Série: 900000001] livre .."_s} +
+                                               caso.linhasDaFalha));
     EXPECT_EQ(terceiro.linhasDoLog(), QStringList());
 }
 

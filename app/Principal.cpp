@@ -5,6 +5,7 @@
 #include "app/Mensagens.h"
 #include "app/TextoDoLog.h"
 #include "app/Versao.h"
+#include "app/passes/Interrupcao.h"
 #include "common/Erro.h"
 #include "config/HelperIni.h"
 
@@ -269,6 +270,13 @@ void TfrmPrincipal::encerra()
         return;
     }
     QCoreApplication::quit();
+}
+
+void TfrmPrincipal::encerraPorSinal()
+{
+    InterrupcaoDosPasses::pede();
+    if (!m_encerrando)
+        encerra();
 }
 
 void TfrmPrincipal::restaura()

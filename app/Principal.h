@@ -46,6 +46,9 @@ public:
     void aguardaFimDoTrabalho() { m_ciclo.aguardaFim(); }
     // Brings the window back for a second copy of the program that was started.
     void restaura();
+    // A stop signal from the system (logout, shutdown): closes as "Fechar" does, without the
+    // question, once the coupon in hand is finished.
+    void encerraPorSinal();
 
     QMenuBar* mm1;
     QMenu* c1;

@@ -3,6 +3,7 @@
 #include "app/Modulos.h"
 #include "app/Principal.h"
 #include "app/ReportadorDeFalhas.h"
+#include "app/servico/SinaisDeParada.h"
 
 #include <memory>
 
@@ -22,6 +23,10 @@ int main(int argc, char* argv[])
     frmPrincipal = janela.get();
     QObject::connect(&instancia, &TInstanciaUnica::restauracaoPedida, janela.get(),
                      &TfrmPrincipal::restaura);
+    // At logout or shutdown the system asks the program to stop; it ends as "Fechar" does.
+    TSinaisDeParada sinais;
+    QObject::connect(&sinais, &TSinaisDeParada::paradaPedida, janela.get(),
+                     &TfrmPrincipal::encerraPorSinal);
     if (!criaModulos(reportaFalha))
         return 1;
 

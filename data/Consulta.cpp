@@ -59,6 +59,17 @@ void TConsulta::clearFields()
 void TConsulta::roda(bool exigeLinhas)
 {
     Close();
+    m_conexao.executa([&](TConexao::Trabalho& t) { rodaEm(t, exigeLinhas); });
+}
+
+void TConsulta::ExecSQLEm(TConexao::Trabalho& aTrabalho)
+{
+    Close();
+    rodaEm(aTrabalho, false);
+}
+
+void TConsulta::rodaEm(TConexao::Trabalho& t, bool exigeLinhas)
+{
     if (m_texto.trimmed().isEmpty())
         throw EVorantis(QStringLiteral("O texto do comando está vazio"));
 
@@ -70,42 +81,37 @@ void TConsulta::roda(bool exigeLinhas)
     QList<TColuna> colunas;
     QList<QList<TValor>> linhas;
     qint64 afetadas = 0;
-    m_conexao.executa([&](TConexao::Trabalho& t) {
-        colunas.clear();
-        linhas.clear();
-        Fb::Status st;
-        Fb::chama([&] {
-            Fb::Ref<Firebird::IStatement> comando(t.anexo->prepare(
-                &st, t.transacao, static_cast<unsigned>(texto.size()), texto.constData(),
-                SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-            Fb::Ref<Firebird::IMessageMetadata> entradaDescrita(comando->getInputMetadata(&st));
-            Fb::Ref<Firebird::IMessageMetadata> saidaDescrita(comando->getOutputMetadata(&st));
-            TLeitorDeLinha leitor(saidaDescrita.get());
-            if (exigeLinhas && !leitor.temColunas())
-                throw EVorantis(QStringLiteral("O comando não devolve linhas"));
-            TMensagemEntrada entrada(entradaDescrita.get(), valores, t.anexo, t.transacao);
-            colunas = leitor.colunas();
+    Fb::Status st;
+    Fb::chama([&] {
+        Fb::Ref<Firebird::IStatement> comando(t.anexo->prepare(
+            &st, t.transacao, static_cast<unsigned>(texto.size()), texto.constData(),
+            SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        Fb::Ref<Firebird::IMessageMetadata> entradaDescrita(comando->getInputMetadata(&st));
+        Fb::Ref<Firebird::IMessageMetadata> saidaDescrita(comando->getOutputMetadata(&st));
+        TLeitorDeLinha leitor(saidaDescrita.get());
+        if (exigeLinhas && !leitor.temColunas())
+            throw EVorantis(QStringLiteral("O comando não devolve linhas"));
+        TMensagemEntrada entrada(entradaDescrita.get(), valores, t.anexo, t.transacao);
+        colunas = leitor.colunas();
 
-            if (comando->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
-                Fb::Ref<Firebird::IResultSet> cursor(
-                    comando->openCursor(&st, t.transacao, entrada.metadados(), entrada.buffer(),
-                                        leitor.metadados(), 0));
-                while (cursor->fetchNext(&st, leitor.buffer()) == Firebird::IStatus::RESULT_OK)
-                    linhas.append(leitor.le(t.anexo, t.transacao));
-                cursor->close(&st);
-                cursor.solta();
-            } else {
-                t.enviado = true;
-                comando->execute(&st, t.transacao, entrada.metadados(), entrada.buffer(),
-                                 leitor.temColunas() ? leitor.metadados() : nullptr,
-                                 leitor.temColunas() ? leitor.buffer() : nullptr);
-                if (leitor.temColunas())
-                    linhas.append(leitor.le(t.anexo, t.transacao));
-                afetadas = static_cast<qint64>(comando->getAffectedRecords(&st));
-            }
-            comando->free(&st);
-            comando.solta();
-        });
+        if (comando->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
+            Fb::Ref<Firebird::IResultSet> cursor(comando->openCursor(
+                &st, t.transacao, entrada.metadados(), entrada.buffer(), leitor.metadados(), 0));
+            while (cursor->fetchNext(&st, leitor.buffer()) == Firebird::IStatus::RESULT_OK)
+                linhas.append(leitor.le(t.anexo, t.transacao));
+            cursor->close(&st);
+            cursor.solta();
+        } else {
+            t.enviado = true;
+            comando->execute(&st, t.transacao, entrada.metadados(), entrada.buffer(),
+                             leitor.temColunas() ? leitor.metadados() : nullptr,
+                             leitor.temColunas() ? leitor.buffer() : nullptr);
+            if (leitor.temColunas())
+                linhas.append(leitor.le(t.anexo, t.transacao));
+            afetadas = static_cast<qint64>(comando->getAffectedRecords(&st));
+        }
+        comando->free(&st);
+        comando.solta();
     });
 
     m_colunas = colunas;

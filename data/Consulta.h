@@ -1,13 +1,12 @@
 #pragma once
 
+#include "data/Conexao.h"
 #include "data/MensagemFb.h"
 #include "data/TextoSql.h"
 #include "data/Valor.h"
 
 #include <QList>
 #include <QString>
-
-class TConexao;
 
 // A statement object that keeps its state between calls: its text, its named parameters and,
 // after a run that returned rows, an open result with a current row. The whole result is read
@@ -35,6 +34,9 @@ public:
     void Open();
     // Runs any statement; rows it returns (INSERT ... RETURNING) are kept as by Open.
     void ExecSQL();
+    // Runs any statement inside a transaction that the caller holds (TConexao::executa), so that
+    // several statements commit or fail together.
+    void ExecSQLEm(TConexao::Trabalho& aTrabalho);
     void Close();
     bool Active() const { return m_ativa; }
     qint64 RowsAffected() const { return m_afetadas; }
@@ -59,6 +61,7 @@ public:
 
 private:
     void roda(bool exigeLinhas);
+    void rodaEm(TConexao::Trabalho& aTrabalho, bool exigeLinhas);
     int indiceDaColuna(const QString& nome) const;
 
     TConexao& m_conexao;

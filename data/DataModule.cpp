@@ -22,7 +22,8 @@ const QString kErroAtualizarStatus = QStringLiteral("[ERRO AO ATUALIZAR STATUS P
 
 const QString kSqlFila = QStringLiteral(
     "SELECT ID, TIPO_CUPOM, N_VENDA, XML_ENVIADO, NUMERO_SERIE_SAT, NUMERO_CAIXA FROM TB_CUPOM "
-    "WHERE TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS AND XML_ENVIADO <> ''");
+    "WHERE TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS AND XML_ENVIADO <> '' "
+    "AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = TB_CUPOM.ID)");
 const QString kSqlAparelhos =
     QStringLiteral("SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS ORDER BY AUTORIZACOES");
 const QString kSqlAparelhoEspecifico = QStringLiteral(
@@ -68,6 +69,7 @@ Tdm::Tdm()
     , qryAux(conexao)
     , qryAparelhoSAT(conexao)
     , qryCrudSAT(conexao)
+    , qryEmAndamento(conexao)
 {
     conexao.BeforeConnect = [this](TConexao& Sender) {
         conexaoBeforeConnect(Sender);

@@ -3,9 +3,12 @@
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
+#include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
+#include "common/Erro.h"
 
 #include <QString>
+#include <optional>
 
 // The persistence module: the program's one connection to the Firebird database and every
 // statement run against TB_CUPOM and TB_APARELHO_SAT. No other part of the program writes SQL.
@@ -35,6 +38,8 @@ public:
     TConsulta qryAparelhoSAT;
     // Every device row, editable, for the registry window.
     TCrudAparelhos qryCrudSAT;
+    // The coupons whose device call may have been cut short, for the recovery at a pass's start.
+    TConsulta qryEmAndamento;
 
     // Opens the connection; raises the driver's error as it comes.
     void DataModuleCreate();
@@ -62,6 +67,34 @@ public:
                                             const QString& aStatusCupom);
     void doResetQuery();
 
+    // Coupons on their way to a device (TB_CUPOM_EM_ANDAMENTO). Each of these runs in one
+    // transaction of its own.
+    //
+    // Claims a waiting coupon for one device call before the device is called: locks its row,
+    // writes the in-flight record (device, session, this attachment) and raises the device's
+    // authorisation count. False, with nothing written, when the row is no longer waiting or is
+    // in flight for another monitor.
+    bool doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                        qint32 aSessao);
+    // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
+    // record of the reserved session. Raises, with nothing written, when that record is gone;
+    // raises EValorRecusado when the server refuses one of the values.
+    void doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
+                         bool aContaTentativa);
+    // "P" / "E" with the message, the attempts raised when asked, and the record of the reserved
+    // session dropped when there is one.
+    void doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReservada,
+                                const QString& aMensagem, bool aContaTentativa);
+    // Drops the record: the device never received the coupon, whose row waits again.
+    void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
+    // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,
+    // NUMERO_SERIE, NUMERO_SESSAO, FALHAS and the coupon's N_VENDA.
+    void doCarregaCuponsEmAndamento();
+    // Counts a crash of the device's library during that record's call.
+    void doContaFalhaDoAparelho(qint32 aId, qint32 aSessao);
+    // The operator reached the device again: its records may be tried again.
+    void doEsqueceFalhasDoAparelho(const QString& aNumeroSerie);
+
     TUsoExclusivo& uso() { return m_uso; }
 
 private:
@@ -69,6 +102,14 @@ private:
                  std::initializer_list<std::pair<QString, QString>> parametros);
 
     TUsoExclusivo m_uso;
+};
+
+// The server refused a value of the row (too long for its column, out of range): writing the
+// same values again fails again.
+class EValorRecusado final : public EVorantis
+{
+public:
+    using EVorantis::EVorantis;
 };
 
 // The program's one module, set by whoever creates it.

@@ -41,4 +41,21 @@ CREATE TABLE TB_APARELHO_SAT (
 
 CREATE INDEX IX_TB_APARELHO_SAT_SERIE ON TB_APARELHO_SAT (NUMERO_SERIE);
 
+/* Coupons on their way to a device. A row is written and committed before the device's library is
+   called and removed in the transaction that stores the device's answer, so that after a crash
+   or an outage the monitor asks the device what became of that session instead of sending the
+   coupon again. The primary key is also the claim: no two monitors can have one coupon in flight.
+   CONEXAO is the owner's attachment (CURRENT_CONNECTION): while it lives, nobody else touches
+   the row. FALHAS counts the crashes of the device's library while it handled this coupon. */
+CREATE TABLE TB_CUPOM_EM_ANDAMENTO (
+    ID_CUPOM      INTEGER NOT NULL,
+    TIPO_CUPOM    VARCHAR(1) NOT NULL,
+    NUMERO_SERIE  VARCHAR(20) NOT NULL,
+    NUMERO_SESSAO INTEGER NOT NULL,
+    CONEXAO       BIGINT NOT NULL,
+    FALHAS        INTEGER DEFAULT 0 NOT NULL,
+    INICIO        TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+    CONSTRAINT PK_TB_CUPOM_EM_ANDAMENTO PRIMARY KEY (ID_CUPOM)
+);
+
 COMMIT;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QThread>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,39 @@ Resposta respostaAnterior(Aparelho& aparelho, int sessao, Funcao funcao)
     return r;
 }
 
+bool fiscal(Funcao funcao)
+{
+    return funcao == Funcao::EnviarDadosVenda || funcao == Funcao::CancelarUltimaVenda;
+}
+
+// Takes one use of a "that many times" fault switch; true when the fault applies now.
+bool consome(Aparelho& aparelho, const char* chave, int vezes)
+{
+    if (vezes <= 0)
+        return false;
+    aparelho.alteraConfiguracao(ChavesEmulador::secaoFalhas, chave, QString::number(vezes - 1));
+    return true;
+}
+
+// What a damaged line between the device and its caller leaves of an answer.
+QString danifica(const QString& tipo, const QStringList& campos)
+{
+    if (tipo == QStringLiteral("VAZIA"))
+        return QString();
+    if (tipo == QStringLiteral("CURTA"))
+        return campos.mid(0, 3).join(QLatin1Char('|'));
+    QStringList alterados = campos;
+    if (alterados.size() > 6)
+        alterados[6] = QStringLiteral("!!!não é base64!!!");
+    return alterados.join(QLatin1Char('|'));
+}
+
+[[noreturn]] void falhaFatal()
+{
+    std::raise(SIGSEGV);
+    std::abort();
+}
+
 QString linhaDoLog(Funcao funcao, const QStringList& argumentos, const Resposta& resposta,
                    const QString& motivo)
 {
@@ -91,6 +125,13 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
     if (configuracao.latenciaMs > 0)
         QThread::msleep(ulong(configuracao.latenciaMs));
 
+    if (funcao == Funcao::ConsultarNumeroSessao &&
+        consome(atual, ChavesEmulador::falharNaConsultaDeSessao,
+                atual.configuracao().falharNaConsultaDeSessao)) {
+        atual.salva();
+        falhaFatal();
+    }
+
     Resposta resposta;
     QStringList motivos;
     if (atual.configuracao().ocupado) {
@@ -122,11 +163,26 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
         texto = QStringLiteral("ERRO DE COMUNICACAO COM O EQUIPAMENTO SAT");
         motivos << QStringLiteral("RESPOSTA_LIXO");
     }
+    const bool emitiu = fiscal(funcao) && resposta.sucesso;
+    bool nula = false;
+    if (emitiu && consome(atual, ChavesEmulador::respostaDanificadaVezes,
+                          atual.configuracao().respostaDanificadaVezes)) {
+        const QString tipo = atual.configuracao().respostaDanificada;
+        nula = tipo == QStringLiteral("NULA");
+        texto = danifica(tipo, resposta.campos);
+        motivos << QStringLiteral("RESPOSTA_DANIFICADA: ") + tipo;
+    }
+    const bool falhar = emitiu && consome(atual, ChavesEmulador::falharAposEmitir,
+                                          atual.configuracao().falharAposEmitir);
+    if (falhar)
+        motivos << QStringLiteral("FALHAR_APOS_EMITIR");
     LogAparelho::registra(
         atual.arquivo(ChavesEmulador::arquivoLog), atual.agora(), resposta.sucesso,
         linhaDoLog(funcao, argumentos, resposta, motivos.join(QStringLiteral("; "))));
     atual.salva();
-    return entrega(texto);
+    if (falhar)
+        falhaFatal();
+    return nula ? nullptr : entrega(texto);
 }
 
 } // namespace

@@ -28,5 +28,9 @@ inline constexpr const char* sessaoErradaUmaVez = "SESSAO_ERRADA_UMA_VEZ";
 inline constexpr const char* ignorarComandoUmaVez = "IGNORAR_COMANDO_UMA_VEZ";
 inline constexpr const char* respostaLixo = "RESPOSTA_LIXO";
 inline constexpr const char* semDeclaracaoXml = "SEM_DECLARACAO_XML";
+inline constexpr const char* respostaDanificada = "RESPOSTA_DANIFICADA";
+inline constexpr const char* respostaDanificadaVezes = "RESPOSTA_DANIFICADA_VEZES";
+inline constexpr const char* falharAposEmitir = "FALHAR_APOS_EMITIR";
+inline constexpr const char* falharNaConsultaDeSessao = "FALHAR_NA_CONSULTA_DE_SESSAO";
 
 } // namespace ChavesEmulador

@@ -62,6 +62,11 @@ ConfiguracaoEmulador ConfiguracaoEmulador::le(const ArquivoIni& ini)
     c.ignorarComandoUmaVez = numero(ini, K::secaoFalhas, K::ignorarComandoUmaVez, 0);
     c.respostaLixo = numero(ini, K::secaoFalhas, K::respostaLixo, 0) != 0;
     c.semDeclaracaoXml = numero(ini, K::secaoFalhas, K::semDeclaracaoXml, 0) != 0;
+    c.respostaDanificada = texto(ini, K::secaoFalhas, K::respostaDanificada, QString()).trimmed();
+    c.respostaDanificadaVezes = numero(ini, K::secaoFalhas, K::respostaDanificadaVezes,
+                                       c.respostaDanificada.isEmpty() ? 0 : 1);
+    c.falharAposEmitir = numero(ini, K::secaoFalhas, K::falharAposEmitir, 0);
+    c.falharNaConsultaDeSessao = numero(ini, K::secaoFalhas, K::falharNaConsultaDeSessao, 0);
     return c;
 }
 
@@ -87,4 +92,9 @@ void ConfiguracaoEmulador::escreve(ArquivoIni& ini) const
     grava(ini, K::secaoFalhas, K::ignorarComandoUmaVez, QString::number(ignorarComandoUmaVez));
     grava(ini, K::secaoFalhas, K::respostaLixo, QString::number(respostaLixo ? 1 : 0));
     grava(ini, K::secaoFalhas, K::semDeclaracaoXml, QString::number(semDeclaracaoXml ? 1 : 0));
+    grava(ini, K::secaoFalhas, K::respostaDanificada, respostaDanificada);
+    grava(ini, K::secaoFalhas, K::respostaDanificadaVezes, QString::number(respostaDanificadaVezes));
+    grava(ini, K::secaoFalhas, K::falharAposEmitir, QString::number(falharAposEmitir));
+    grava(ini, K::secaoFalhas, K::falharNaConsultaDeSessao,
+          QString::number(falharNaConsultaDeSessao));
 }

@@ -30,6 +30,16 @@ struct ConfiguracaoEmulador {
     int ignorarComandoUmaVez = 0;
     bool respostaLixo = false;     // answers are garbage without "|"
     bool semDeclaracaoXml = false; // returned documents lack the XML declaration
+    // After the device authorised a sale or cancellation and kept it (ConsultarNumeroSessao
+    // knows it), the answer the caller gets is damaged: "VAZIA" empty, "NULA" a null pointer,
+    // "CURTA" only its first three fields, "BASE64" a document that is not base64. Applies to
+    // that many authorisations (1 when only the kind is set).
+    QString respostaDanificada;
+    int respostaDanificadaVezes = 0;
+    // That many next authorisations crash the process (SIGSEGV) once the device kept them.
+    int falharAposEmitir = 0;
+    // That many next ConsultarNumeroSessao calls crash the process before answering.
+    int falharNaConsultaDeSessao = 0;
 
     // A device activated for the establishment of the sample documents and associated with
     // their software house and signature, so that tests/samples/cfe.xml sells as it is.

@@ -85,10 +85,19 @@ void TComandosAparelho::doConsultaStatus(const QString& aNumeroSerie)
         m_sat.satDriver.ConsultarSAT();
     }
     const TSatResposta& resposta = m_sat.satDriver.Resposta();
-    if (resposta.codigoDeRetorno == kAparelhoLivre)
-        Mensagens::informacao(m_janela, resposta.mensagemRetorno);
-    else
+    if (resposta.codigoDeRetorno != kAparelhoLivre) {
         Mensagens::erro(m_janela, resposta.mensagemRetorno);
+        return;
+    }
+    // The operator has seen the device answer: coupons held back because its library crashed
+    // on them may be tried again.
+    try {
+        m_sat.doAparelhoVerificado(aNumeroSerie);
+    } catch (const EVorantis& e) {
+        Mensagens::erro(m_janela, e.mensagem());
+        return;
+    }
+    Mensagens::informacao(m_janela, resposta.mensagemRetorno);
 }
 
 void TComandosAparelho::doStatusOperacional(const QString& aNumeroSerie)

@@ -10,6 +10,7 @@
 #include "sat/cfe/CFeCanc.h"
 #include "sat/cfe/VendaDeTeste.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
+#include "sat/driver/GuardaDeFalhaFatal.h"
 #include "sat/modulo/TextoOitoBits.h"
 
 #include <QDir>
@@ -26,11 +27,13 @@ const QString kPrefixoAutorizacao = u"[ENVIO DA AUTORIZAÇÃO DO CUPOM SAT]: "_s
 const QString kPrefixoCancelamento = u"[ENVIO DE CANCELAMENTO DO CUPOM SAT]: "_s;
 const QString kPrefixoVerificacao = u"[VERIFICAÇÃO APARELHO SAT]: "_s;
 const QString kPrefixoTesteFimAFim = u"[ERRO TESTE FIM A FIM]: "_s;
+const QString kPrefixoConsultaSessao = u"[CONSULTA DE SESSÃO DO APARELHO SAT]: "_s;
 
 constexpr int kVendaAutorizada = 6000;
 constexpr int kCancelamentoAutorizado = 7000;
 constexpr int kAparelhoLivre = 8000;
 constexpr int kTesteAutorizado = 9000;
+constexpr int kSessaoNaoExiste = 11003;
 
 QString configuracao(const QString& aCampo)
 {
@@ -69,6 +72,9 @@ TdmSAT::TdmSAT(Tdm& aDm)
     satDriver.OnGetsignAC = [this](QByteArray& Chave) {
         satDriverGetsignAC(Chave);
     };
+    const QString relatorios = PastaBase::sob({u"CrashReports"_s});
+    QDir().mkpath(relatorios);
+    GuardaDeFalhaFatal::instala(QFile::encodeName(relatorios).toStdString());
 }
 
 TdmSAT::~TdmSAT() = default;
@@ -127,6 +133,9 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
     arquivos.PastaCFeVenda = PastaBase::sob({u"VENDA"_s});
     arquivos.SepararPorMes = true;
 
+    satDriver.IdentificacaoDaChamada =
+        "aparelho=" + aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString().toStdString() +
+        " cupom=" + std::to_string(m_idCupom);
     satDriver.Inicializar();
     satDriver.InicializaCFe();
     m_cfe->IdentarXML = true;
@@ -177,18 +186,21 @@ bool TdmSAT::doTesteFimAFim()
 
 void TdmSAT::doAutorizaCupom(const QString& aXML)
 {
+    const int antes = satDriver.ChamadasFiscais();
     try {
         m_cfe->LoadFromXml(TextoOitoBits::documentoParaModelo(aXML));
         satDriver.EnviarDadosVenda();
         if (satDriver.Resposta().codigoDeRetorno != kVendaAutorizada)
             recusa(satDriver.Resposta());
     } catch (const std::exception& e) {
+        classificaFalha(antes, kVendaAutorizada);
         relancaComContexto(kPrefixoAutorizacao, e);
     }
 }
 
 void TdmSAT::doCancelaCupom(const QString& aXML)
 {
+    const int antes = satDriver.ChamadasFiscais();
     try {
         m_cfe->LoadFromXml(TextoOitoBits::documentoParaModelo(aXML));
         m_cfeCanc->PreencheDaVenda(*m_cfe);
@@ -197,7 +209,102 @@ void TdmSAT::doCancelaCupom(const QString& aXML)
         if (satDriver.Resposta().codigoDeRetorno != kCancelamentoAutorizado)
             recusa(satDriver.Resposta());
     } catch (const std::exception& e) {
+        classificaFalha(antes, kCancelamentoAutorizado);
         relancaComContexto(kPrefixoCancelamento, e);
+    }
+}
+
+// A refusal counts only when it is the device's own answer to this very session, in the range of
+// the function's codes; an authorising code whose document could not be used, an empty or
+// garbled answer, or one of another session leaves the outcome open.
+void TdmSAT::classificaFalha(int aChamadasAntes, int aSucesso)
+{
+    const TSatResposta& resposta = satDriver.Resposta();
+    if (satDriver.ChamadasFiscais() == aChamadasAntes)
+        m_desfecho = TDesfechoDoEnvio::NaoEnviado;
+    else if (resposta.numeroSessao == satDriver.numeroSessao() &&
+             resposta.codigoDeRetorno / 1000 == aSucesso / 1000 &&
+             resposta.codigoDeRetorno != aSucesso)
+        m_desfecho = TDesfechoDoEnvio::Recusado;
+    else
+        m_desfecho = TDesfechoDoEnvio::Incerto;
+}
+
+QString TdmSAT::MensagemDaRecusa(const QString& aTipoCupom) const
+{
+    try {
+        try {
+            recusa(satDriver.Resposta());
+        } catch (const std::exception& e) {
+            relancaComContexto(
+                aTipoCupom == u"C"_s ? kPrefixoCancelamento : kPrefixoAutorizacao, e);
+        }
+    } catch (const EVorantis& e) {
+        return e.mensagem();
+    }
+    return QString();
+}
+
+bool TdmSAT::AutorizouSessao(qint32 aSessao, const QString& aTipoCupom) const
+{
+    const int sucesso = aTipoCupom == u"C"_s ? kCancelamentoAutorizado : kVendaAutorizada;
+    const TSatResposta& resposta = satDriver.Resposta();
+    return resposta.numeroSessao == aSessao && resposta.codigoDeRetorno == sucesso;
+}
+
+QString TdmSAT::ChaveDaResposta() const
+{
+    QString chave = satDriver.Resposta().campo(9).trimmed();
+    if (chave.startsWith(u"CFe"_s))
+        chave.remove(0, 3);
+    return chave;
+}
+
+void TdmSAT::doAparelhoVerificado(const QString& aNumeroSerie)
+{
+    m_dm.doEsqueceFalhasDoAparelho(aNumeroSerie);
+}
+
+qint32 TdmSAT::doReservaSessao()
+{
+    return satDriver.ReservaSessao();
+}
+
+void TdmSAT::defineCupomDaChamada(qint32 aIdCupom)
+{
+    m_idCupom = aIdCupom;
+    const std::string::size_type cupom = satDriver.IdentificacaoDaChamada.find(" cupom=");
+    if (cupom != std::string::npos)
+        satDriver.IdentificacaoDaChamada.erase(cupom);
+    satDriver.IdentificacaoDaChamada += " cupom=" + std::to_string(aIdCupom);
+}
+
+TDesfechoDaSessao TdmSAT::doConsultaSessao(qint32 aSessao, const QString& aTipoCupom)
+{
+    const int sucesso = aTipoCupom == u"C"_s ? kCancelamentoAutorizado : kVendaAutorizada;
+    const auto desfecho = [&](const TSatResposta& aResposta) {
+        if (aResposta.codigoDeRetorno == sucesso)
+            return TDesfechoDaSessao::Autorizado;
+        return TDesfechoDaSessao::Recusado;
+    };
+    try {
+        satDriver.ConsultarNumeroSessao(aSessao);
+        const TSatResposta& resposta = satDriver.Resposta();
+        if (resposta.numeroSessao == aSessao && resposta.codigoDeRetorno / 1000 == sucesso / 1000)
+            return desfecho(resposta);
+        if (resposta.codigoDeRetorno != kSessaoNaoExiste)
+            recusa(resposta);
+        // Some devices keep only the last fiscal session; ask for it before believing the
+        // session never arrived.
+        if (!satDriver.Exporta(FuncaoSat::ConsultarUltimaSessaoFiscal))
+            return TDesfechoDaSessao::NaoRecebido;
+        satDriver.ConsultarUltimaSessaoFiscal(aSessao);
+        const TSatResposta& ultima = satDriver.Resposta();
+        if (ultima.numeroSessao == aSessao && ultima.codigoDeRetorno / 1000 == sucesso / 1000)
+            return desfecho(ultima);
+        return TDesfechoDaSessao::NaoRecebido;
+    } catch (const std::exception& e) {
+        relancaComContexto(kPrefixoConsultaSessao, e);
     }
 }
 

@@ -6,6 +6,20 @@
 #include <QString>
 
 class Tdm;
+
+// How a sale or cancellation that did not end with the device's authorisation went.
+enum class TDesfechoDoEnvio {
+    NaoEnviado, // it failed before the device's library was called
+    Recusado,   // the device answered this session without authorising it
+    Incerto,    // the device may have authorised it: the answer was lost, garbled or unusable
+};
+
+// What asking a device about an earlier session found.
+enum class TDesfechoDaSessao {
+    Autorizado,  // the device authorised it; the results are loaded as after the command itself
+    Recusado,    // the device received it and refused it; Mensagem() holds its message
+    NaoRecebido, // the device does not know the session: the coupon never reached it
+};
 class TCFe;
 class TCFeCanc;
 
@@ -44,6 +58,32 @@ public:
     // Cancels the authorised sale document aXML; raises unless the device answers 7000.
     void doCancelaCupom(const QString& aXML);
 
+    // Draws the session number that the next sale or cancellation will use.
+    qint32 doReservaSessao();
+    // The coupon that the next device calls are made for, named in a crash report.
+    void defineCupomDaChamada(qint32 aIdCupom);
+    // After doAutorizaCupom or doCancelaCupom raised: whether the device can have authorised it.
+    TDesfechoDoEnvio desfechoDoEnvio() const { return m_desfecho; }
+    // Asks the prepared device what became of a sale ("V") or cancellation ("C") sent under
+    // aSessao: ConsultarNumeroSessao, and ConsultarUltimaSessaoFiscal where the device does not
+    // keep the session. Raises with the reason when the device cannot tell (busy, absent, a
+    // failed call).
+    TDesfechoDaSessao doConsultaSessao(qint32 aSessao, const QString& aTipoCupom);
+    // The refusal in the device's last answer, as doAutorizaCupom ("V") or doCancelaCupom ("C")
+    // would have raised it.
+    QString MensagemDaRecusa(const QString& aTipoCupom) const;
+    // Whether the device's last answer authorised that session; its document may still have
+    // been unusable.
+    bool AutorizouSessao(qint32 aSessao, const QString& aTipoCupom) const;
+    // The access key that the device's last answer names (44 digits), whatever became of its
+    // document.
+    QString ChaveDaResposta() const;
+    // The operator reached the device from the registry: coupons whose device call crashed its
+    // library may be sent to it again.
+    void doAparelhoVerificado(const QString& aNumeroSerie);
+    // Why the copy of the authorised document could not be saved; empty when it was.
+    QString FalhaDeCopia() const { return satDriver.FalhaDeCopia(); }
+
     // What the last sale or cancellation left in the driver, read at the moment of the call.
     int NumeroCupom() const;
     QString ChaveCupom() const;
@@ -61,7 +101,11 @@ public:
     TCFeCanc& CFeCanc() { return *m_cfeCanc; }
 
 private:
+    void classificaFalha(int aChamadasAntes, int aSucesso);
+
     Tdm& m_dm;
+    TDesfechoDoEnvio m_desfecho = TDesfechoDoEnvio::NaoEnviado;
+    qint32 m_idCupom = 0;
     // Owned by satDriver.
     TCFe* m_cfe;
     TCFeCanc* m_cfeCanc;

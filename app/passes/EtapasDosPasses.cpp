@@ -1,5 +1,6 @@
 #include "app/passes/EtapasDosPasses.h"
 
+#include "app/passes/LogSeguro.h"
 #include "app/passes/PasseDeCancelamentos.h"
 #include "app/passes/PasseDeVendas.h"
 #include "app/passes/SinaisDoCliente.h"
@@ -15,7 +16,7 @@
 namespace
 {
 
-using Corpo = std::function<void(Tdm& aDm, TdmSAT& aSat)>;
+using Corpo = std::function<void(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog)>;
 
 void exigeModulos()
 {
@@ -25,15 +26,16 @@ void exigeModulos()
         throw EVorantis(QStringLiteral("O módulo SAT não foi criado !"));
 }
 
-void executaComModulos(const Corpo& aCorpo)
+void executaComModulos(const std::function<void(Tdm& aDm, TdmSAT& aSat)>& aCorpo)
 {
     TTurno turno(dm->uso());
     aCorpo(*dm, *dmSAT);
 }
 
 // A failure to take the lock or to reach the modules is the pass's own failure line.
-void executaPasse(ILogMonitor& aLog, const QString& aPrefixoDeErro, const Corpo& aCorpo)
+void executaPasse(ILogMonitor& aDestino, const QString& aPrefixoDeErro, const Corpo& aCorpo)
 {
+    TLogSeguro aLog(aDestino);
     std::optional<TTravaDoMonitor> trava;
     try {
         exigeModulos();
@@ -44,7 +46,7 @@ void executaPasse(ILogMonitor& aLog, const QString& aPrefixoDeErro, const Corpo&
     }
     if (!trava)
         return;
-    executaComModulos(aCorpo);
+    executaComModulos([&aLog, &aCorpo](Tdm& aDm, TdmSAT& aSat) { aCorpo(aDm, aSat, aLog); });
 }
 
 } // namespace
@@ -55,14 +57,14 @@ TEtapasDoMonitor etapasDosPasses()
     TEtapasDoMonitor etapas;
     etapas.doProcessaVendas = [](ILogMonitor& aLog) {
         executaPasse(aLog, QStringLiteral("[ERRO MONITOR VENDAS] "),
-                     [&aLog](Tdm& aDm, TdmSAT& aSat) {
-                         TPasseDeVendas(aDm, aSat, aLog).doProcessaVendas();
+                     [](Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLogSeguro) {
+                         TPasseDeVendas(aDm, aSat, aLogSeguro).doProcessaVendas();
                      });
     };
     etapas.doProcessaCancelamentos = [](ILogMonitor& aLog) {
         executaPasse(aLog, QStringLiteral("[ERRO MONITOR CANCELAMENTOS] "),
-                     [&aLog](Tdm& aDm, TdmSAT& aSat) {
-                         TPasseDeCancelamentos(aDm, aSat, aLog).doProcessaCancelamentos();
+                     [](Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLogSeguro) {
+                         TPasseDeCancelamentos(aDm, aSat, aLogSeguro).doProcessaCancelamentos();
                      });
     };
     etapas.doTestarAparelhos = [](ILogMonitor& aLog) {

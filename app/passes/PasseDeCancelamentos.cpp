@@ -1,6 +1,8 @@
 #include "app/passes/PasseDeCancelamentos.h"
 
 #include "app/LogMonitor.h"
+#include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/Interrupcao.h"
 #include "app/passes/Tentativas.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
@@ -9,6 +11,13 @@
 #include "sat/DataModuleSAT.h"
 
 using namespace TextosDosPasses;
+
+namespace
+{
+
+const QString kPrefixoDeErro = QStringLiteral("[ERRO MONITOR CANCELAMENTOS] ");
+
+} // namespace
 
 TPasseDeCancelamentos::TPasseDeCancelamentos(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog)
     : m_dm(aDm)
@@ -22,7 +31,7 @@ void TPasseDeCancelamentos::doProcessaCancelamentos()
     try {
         processaFila();
     } catch (const EVorantis& e) {
-        m_log.doAdicionaLog(QStringLiteral("[ERRO MONITOR CANCELAMENTOS] ") + e.mensagem());
+        m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
     }
 }
 
@@ -36,7 +45,7 @@ void TPasseDeCancelamentos::processaFila()
         return;
     }
 
-    for (; !fila.Eof(); fila.Next()) {
+    for (; !fila.Eof() && !InterrupcaoDosPasses::pedida(); fila.Next()) {
         vIdCupom = fila.FieldByName(QStringLiteral("ID")).AsInteger();
         if (processaCancelamento()) {
             m_log.doAdicionaLog(kAcumulandoTentativas);
@@ -57,15 +66,28 @@ bool TPasseDeCancelamentos::processaCancelamento()
         return true;
     }
 
-    m_sat.doConfiguraSAT(QString());
+    m_sat.defineCupomDaChamada(vIdCupom);
+    try {
+        m_sat.doConfiguraSAT(QString());
+    } catch (const EVorantis& e) {
+        // A device that cannot be prepared leaves its cancellations waiting; the others go on.
+        m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        return false;
+    }
     m_dm.doIncrementaTentativas(vIdCupom);
     const QString numeroSerie = aparelho.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
-    if (!m_sat.doAparelhoEstaLivre()) {
+    bool livre = false;
+    try {
+        livre = m_sat.doAparelhoEstaLivre();
+    } catch (const EVorantis& e) {
+        m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        return false;
+    }
+    if (!livre) {
         m_log.doAdicionaLog(aparelhoOcupado(numeroSerie));
         return true;
     }
-    m_dm.doIncrementaAutorizacoes(numeroSerie);
-    cancela();
+    cancela(numeroSerie);
     return false;
 }
 
@@ -75,28 +97,39 @@ void TPasseDeCancelamentos::naoCadastrado(const QString& aNumeroSerie)
     // the pass with the updates made before it in place.
     m_log.doAdicionaLog(QStringLiteral("Aparelho SAT ") + aNumeroSerie +
                         QStringLiteral(" não cadastrado ..."));
-    m_dm.doIncrementaTentativas(vIdCupom);
-    m_dm.doAtualizaStatusCupomProcessamento(vIdCupom, Letras::kProcessado, Letras::kErro);
-    m_dm.doAtualizaMensagem(vIdCupom, QStringLiteral("APARELHO ") + aNumeroSerie +
-                                          QStringLiteral(" NÃO CADASTRADO PARA CANCELAMENTO"));
+    m_dm.doFinalizaCupomComErro(vIdCupom, std::nullopt,
+                                QStringLiteral("APARELHO ") + aNumeroSerie +
+                                    QStringLiteral(" NÃO CADASTRADO PARA CANCELAMENTO"),
+                                true);
 }
 
-void TPasseDeCancelamentos::cancela()
+void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
 {
+    TConclusaoDoCupom::TCupom cupom;
+    cupom.id = vIdCupom;
+    cupom.tipo = Letras::kCancelamento;
+    cupom.descricao = QStringLiteral("Cancelamento da Venda ") +
+                      campoDoCancelamento(QStringLiteral("N_VENDA"));
+    cupom.numeroSerie = aNumeroSerie;
+    cupom.contaTentativa = false;
+    cupom.sessao = m_sat.doReservaSessao();
+    if (!m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao)) {
+        m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
+        return;
+    }
+
+    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, kPrefixoDeErro);
     try {
         m_log.doAdicionaLog(QStringLiteral("Cancelando Venda ") +
                             campoDoCancelamento(QStringLiteral("N_VENDA")) +
                             QStringLiteral(" ..."));
         m_sat.doCancelaCupom(campoDoCancelamento(QStringLiteral("XML_ENVIADO")));
-        m_log.doAdicionaLog(kGravandoDados);
-        m_dm.doAtualizaDadosCupom(vIdCupom, m_sat.NumeroCupomCanc(), m_sat.NumeroSerie(),
-                                  m_sat.NumeroSessao(), m_sat.Retorno(), m_sat.ChaveCupomCanc(),
-                                  m_sat.XMLAutorizadoCanc(), m_sat.Mensagem());
-        m_dm.doAtualizaStatusCupomProcessamento(vIdCupom, Letras::kProcessado, Letras::kFinalizado);
     } catch (const EVorantis& e) {
-        m_dm.doAtualizaStatusCupomProcessamento(vIdCupom, Letras::kProcessado, Letras::kErro);
-        m_dm.doAtualizaMensagem(vIdCupom, e.mensagem());
+        conclusao.trataFalha(cupom, e.mensagem());
+        return;
     }
+    m_log.doAdicionaLog(kGravandoDados);
+    conclusao.gravaAutorizacao(cupom);
 }
 
 QString TPasseDeCancelamentos::campoDoCancelamento(const QString& aCampo) const

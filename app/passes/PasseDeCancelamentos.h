@@ -25,7 +25,7 @@ private:
     // One cancellation; true when it still goes through the attempts step.
     bool processaCancelamento();
     void naoCadastrado(const QString& aNumeroSerie);
-    void cancela();
+    void cancela(const QString& aNumeroSerie);
     QString campoDoCancelamento(const QString& aCampo) const;
 
     Tdm& m_dm;

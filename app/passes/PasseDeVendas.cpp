@@ -1,6 +1,9 @@
 #include "app/passes/PasseDeVendas.h"
 
 #include "app/LogMonitor.h"
+#include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/Interrupcao.h"
+#include "app/passes/RecuperacaoDeCupons.h"
 #include "app/passes/Tentativas.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
@@ -9,6 +12,13 @@
 #include "sat/DataModuleSAT.h"
 
 using namespace TextosDosPasses;
+
+namespace
+{
+
+const QString kPrefixoDeErro = QStringLiteral("[ERRO MONITOR VENDAS] ");
+
+} // namespace
 
 TPasseDeVendas::TPasseDeVendas(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog)
     : m_dm(aDm)
@@ -22,13 +32,14 @@ void TPasseDeVendas::doProcessaVendas()
     try {
         processaFila();
     } catch (const EVorantis& e) {
-        m_log.doAdicionaLog(QStringLiteral("[ERRO MONITOR VENDAS] ") + e.mensagem());
+        m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
     }
 }
 
 void TPasseDeVendas::processaFila()
 {
     m_log.doLimpaEAdicionaLog(kCarregandoAparelhos);
+    TRecuperacaoDeCupons(m_dm, m_sat, m_log, kPrefixoDeErro).doRecuperaCupons();
     m_dm.doCarregaAparelhos();
     if (m_dm.qryAparelhoSAT.IsEmpty())
         m_log.doLimpaEAdicionaLog(QStringLiteral("Não existem aparelhos cadastrados e ativos ..."));
@@ -41,8 +52,9 @@ void TPasseDeVendas::processaFila()
         return;
     }
 
-    for (; !fila.Eof(); fila.Next()) {
+    for (; !fila.Eof() && !InterrupcaoDosPasses::pedida(); fila.Next()) {
         const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        m_sat.defineCupomDaChamada(id);
         if (procuraAparelhoLivre()) {
             autoriza(id);
         } else {
@@ -58,31 +70,44 @@ bool TPasseDeVendas::procuraAparelhoLivre()
     TConsulta& aparelhos = m_dm.qryAparelhoSAT;
     for (; !aparelhos.Eof(); aparelhos.Next()) {
         m_log.doAdicionaLog(QStringLiteral("Configurando Aparelho SAT ..."));
-        m_sat.doConfiguraSAT(QString());
-        if (m_sat.doAparelhoEstaLivre())
-            return true;
-        m_log.doAdicionaLog(aparelhoOcupado(numeroSerieDoAparelho()));
+        try {
+            m_sat.doConfiguraSAT(QString());
+            if (m_sat.doAparelhoEstaLivre())
+                return true;
+            m_log.doAdicionaLog(aparelhoOcupado(numeroSerieDoAparelho()));
+        } catch (const EVorantis& e) {
+            // A device that cannot be prepared or asked is passed over like a busy one, so
+            // that the others still serve the queue.
+            m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        }
     }
     return false;
 }
 
 void TPasseDeVendas::autoriza(qint32 aId)
 {
+    TConclusaoDoCupom::TCupom cupom;
+    cupom.id = aId;
+    cupom.tipo = Letras::kVenda;
+    cupom.descricao = QStringLiteral("Venda ") + campoDaVenda(QStringLiteral("N_VENDA"));
+    cupom.numeroSerie = numeroSerieDoAparelho();
+    cupom.sessao = m_sat.doReservaSessao();
+    if (!m_dm.doReservaCupom(aId, Letras::kVenda, cupom.numeroSerie, cupom.sessao)) {
+        m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
+        return;
+    }
+
+    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, kPrefixoDeErro);
     try {
-        m_dm.doIncrementaAutorizacoes(numeroSerieDoAparelho());
         m_log.doAdicionaLog(QStringLiteral("Autorizando Venda ") +
                             campoDaVenda(QStringLiteral("N_VENDA")) + QStringLiteral(" ..."));
         m_sat.doAutorizaCupom(campoDaVenda(QStringLiteral("XML_ENVIADO")));
-        m_log.doAdicionaLog(kGravandoDados);
-        m_dm.doAtualizaDadosCupom(aId, m_sat.NumeroCupom(), m_sat.NumeroSerie(),
-                                  m_sat.NumeroSessao(), m_sat.Retorno(), m_sat.ChaveCupom(),
-                                  m_sat.XMLAutorizado(), m_sat.Mensagem());
-        m_dm.doAtualizaStatusCupomProcessamento(aId, Letras::kProcessado, Letras::kFinalizado);
     } catch (const EVorantis& e) {
-        m_dm.doAtualizaStatusCupomProcessamento(aId, Letras::kProcessado, Letras::kErro);
-        m_dm.doAtualizaMensagem(aId, e.mensagem());
+        conclusao.trataFalha(cupom, e.mensagem());
+        return;
     }
-    m_dm.doIncrementaTentativas(aId);
+    m_log.doAdicionaLog(kGravandoDados);
+    conclusao.gravaAutorizacao(cupom);
 }
 
 QString TPasseDeVendas::campoDaVenda(const QString& aCampo) const

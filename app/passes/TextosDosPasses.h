@@ -15,4 +15,67 @@ inline QString aparelhoOcupado(const QString& aNumeroSerie)
     return QStringLiteral("Aparelho Série ") + aNumeroSerie + QStringLiteral(" ocupado ...");
 }
 
+// aDescricao: "Venda 123" or "Cancelamento da Venda 123".
+inline QString emOutroMonitor(const QString& aDescricao)
+{
+    return aDescricao + QStringLiteral(" em andamento em outro monitor ...");
+}
+
+inline QString consultandoSessao(const QString& aNumeroSerie, qint32 aSessao,
+                                 const QString& aDescricao)
+{
+    return QStringLiteral("Consultando no Aparelho Série %1 a sessão %2 (%3) ...")
+        .arg(aNumeroSerie)
+        .arg(aSessao)
+        .arg(aDescricao);
+}
+
+inline QString recuperado(const QString& aDescricao, const QString& aNumeroSerie, qint32 aSessao)
+{
+    return QStringLiteral("%1 autorizada pelo Aparelho Série %2: resultado recuperado da sessão "
+                          "%3 ...")
+        .arg(aDescricao, aNumeroSerie)
+        .arg(aSessao);
+}
+
+inline QString naoRecebido(const QString& aDescricao, const QString& aNumeroSerie)
+{
+    return QStringLiteral("%1 não chegou ao Aparelho Série %2; volta para a fila ...")
+        .arg(aDescricao, aNumeroSerie);
+}
+
+inline QString semResposta(const QString& aDescricao, const QString& aNumeroSerie,
+                           const QString& aMotivo)
+{
+    return QStringLiteral("%1 aguarda a resposta do Aparelho Série %2 e não será enviada de "
+                          "novo antes dela: ")
+               .arg(aDescricao, aNumeroSerie) +
+           aMotivo;
+}
+
+inline QString falhasDaBiblioteca(const QString& aNumeroSerie, qint32 aFalhas,
+                                  const QString& aDescricao)
+{
+    return QStringLiteral("A biblioteca do Aparelho Série %1 falhou %2 vezes com a %3; o aparelho "
+                          "não será chamado para ela até que o operador o verifique no Cadastro "
+                          "de SAT !")
+        .arg(aNumeroSerie)
+        .arg(aFalhas)
+        .arg(aDescricao);
+}
+
+inline QString autorizadoSemResultado(const QString& aNumeroSerie, const QString& aChave,
+                                      const QString& aMotivo)
+{
+    return QStringLiteral("O Aparelho Série %1 autorizou o cupom de chave %2, mas o resultado não "
+                          "pôde ser gravado: ")
+               .arg(aNumeroSerie, aChave) +
+           aMotivo;
+}
+
+inline QString falhaNaCopia(const QString& aMotivo)
+{
+    return QStringLiteral("Cupom autorizado; a cópia do documento não foi gravada: ") + aMotivo;
+}
+
 } // namespace TextosDosPasses

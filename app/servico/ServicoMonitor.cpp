@@ -4,6 +4,8 @@
 #include "common/Erro.h"
 #include "config/HelperIni.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, std::FILE* aErros,
@@ -34,8 +36,18 @@ TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, st
 
 void TServicoMonitor::inicia()
 {
-    m_ciclo.defineIntervalo(THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
-                                                    ChavesIni::kIntervaloMonitoramento, 3));
+    const QString arquivo = THelperIni::caminhoDoArquivo();
+    QFile configuracoes(arquivo);
+    if (configuracoes.exists() && !configuracoes.open(QIODevice::ReadOnly))
+        reportaFalha(QStringLiteral("Não foi possível ler %1: %2; valem os valores padrão")
+                         .arg(QFileInfo(arquivo).absoluteFilePath(), configuracoes.errorString()));
+    const qint32 intervalo = THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
+                                                     ChavesIni::kIntervaloMonitoramento, 3);
+    if (intervalo <= 0)
+        reportaFalha(QStringLiteral("INTERVALO_MONITORAMENTO é %1: nenhum monitoramento será "
+                                    "feito")
+                         .arg(intervalo));
+    m_ciclo.defineIntervalo(intervalo);
     m_ciclo.inicia();
 }
 

@@ -1,4 +1,5 @@
 #include "app/Modulos.h"
+#include "app/passes/Interrupcao.h"
 #include "app/servico/LogFluxo.h"
 #include "app/servico/ServicoMonitor.h"
 #include "app/servico/SinaisDeParada.h"
@@ -17,7 +18,11 @@ int main(int argc, char* argv[])
     TLogFluxo log(stdout);
     TServicoMonitor servico(etapasDoPrograma(), log, stderr);
 
-    QObject::connect(&sinais, &TSinaisDeParada::paradaPedida, &servico, &TServicoMonitor::encerra);
+    // The coupon in hand is finished; the rest of the queue waits for the next start.
+    QObject::connect(&sinais, &TSinaisDeParada::paradaPedida, &servico, [&servico] {
+        InterrupcaoDosPasses::pede();
+        servico.encerra();
+    });
     QObject::connect(&servico, &TServicoMonitor::encerrado, &aplicacao, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

@@ -1,10 +1,12 @@
 #include "sat/driver/SatDriver.h"
 
 #include "common/CodePage.h"
+#include "common/Erro.h"
 #include "common/Regional.h"
 #include "common/Relogio.h"
 #include "sat/driver/DocumentoTexto.h"
 #include "sat/driver/GravacaoSat.h"
+#include "sat/driver/GuardaDeFalhaFatal.h"
 #include "sat/driver/LogSat.h"
 #include "sat/driver/TextoSat.h"
 
@@ -118,6 +120,9 @@ QString TSatDriver::comando(const QString& texto, const Chamada& chamada, bool* 
     iniciaComando(texto);
     std::string resposta;
     try {
+        const GuardaDeFalhaFatal::TChamada guarda(
+            texto.section(u'(', 0, 0).trimmed().toStdString(),
+            IdentificacaoDaChamada + " sessao=" + std::to_string(m_numeroSessao));
         resposta = chamada();
     } catch (...) {
         // The finish runs with an empty answer; there is no session to verify in it.
@@ -140,8 +145,13 @@ void TSatDriver::iniciaComando(const QString& texto)
         throw ESatErro(
             QStringLiteral("SAT ocupado!\r\nAguardando resposta da sessão %1").arg(m_numeroSessao));
     m_sessaoVerificar = 0;
-    m_numeroSessao = std::uniform_int_distribution<int>(0, kMaiorSessao)(m_sorteio);
+    m_numeroSessao = m_sessaoReservada >= 0
+                         ? m_sessaoReservada
+                         : std::uniform_int_distribution<int>(0, kMaiorSessao)(m_sorteio);
+    m_sessaoReservada = -1;
     m_respostaComando.clear();
+    if (m_niveisRecuperacao == 0)
+        m_falhaDeCopia.clear();
     QString linha = QStringLiteral("NumeroSessao: %1").arg(m_numeroSessao);
     if (!texto.isEmpty())
         linha += QStringLiteral(" - Comando: ") + texto;
@@ -173,6 +183,13 @@ void TSatDriver::finalizaComando(const std::string& resposta, bool* recuperada)
         m_errosSessao = 0;
     if (recuperada)
         *recuperada = recuperou;
+}
+
+int TSatDriver::ReservaSessao()
+{
+    if (m_sessaoReservada < 0)
+        m_sessaoReservada = std::uniform_int_distribution<int>(0, kMaiorSessao)(m_sorteio);
+    return m_sessaoReservada;
 }
 
 bool TSatDriver::verificaSessao()
@@ -230,6 +247,7 @@ QString TSatDriver::EnviarDadosVenda()
         const QByteArray codigo = codigoDeAtivacao();
         QElapsedTimer cronometro;
         cronometro.start();
+        ++m_chamadasFiscais;
         std::string resposta = m_biblioteca.EnviarDadosVenda(m_numeroSessao, codigo.constData(),
                                                              dadosVenda.constData());
         const double segundos = double(cronometro.nsecsElapsed()) / 1e9;
@@ -266,6 +284,7 @@ QString TSatDriver::CancelarUltimaVenda(const QString& chave, const QByteArray& 
         texto,
         [this, &chave8, &dados] {
             const QByteArray codigo = codigoDeAtivacao();
+            ++m_chamadasFiscais;
             return m_biblioteca.CancelarUltimaVenda(m_numeroSessao, codigo.constData(),
                                                     chave8.constData(), dados.constData());
         },
@@ -390,6 +409,30 @@ QString TSatDriver::ConsultarNumeroSessao(int cNumeroDeSessao)
     return resposta;
 }
 
+QString TSatDriver::ConsultarUltimaSessaoFiscal(int sessaoEsperada)
+{
+    // The answer carries the session of the sale or cancellation it belongs to, not this one's.
+    const bool validar = ValidarNumeroSessaoResposta;
+    ValidarNumeroSessaoResposta = false;
+    QString resposta;
+    try {
+        resposta = comando(QStringLiteral("ConsultarUltimaSessaoFiscal"), [this] {
+            const QByteArray codigo = codigoDeAtivacao();
+            return m_biblioteca.ConsultarUltimaSessaoFiscal(m_numeroSessao, codigo.constData());
+        });
+    } catch (...) {
+        ValidarNumeroSessaoResposta = validar;
+        throw;
+    }
+    ValidarNumeroSessaoResposta = validar;
+    if (m_resposta.numeroSessao == sessaoEsperada && m_resposta.codigoDeRetorno == kVendaAutorizada)
+        carregaVenda();
+    else if (m_resposta.numeroSessao == sessaoEsperada &&
+             m_resposta.codigoDeRetorno == kCancelamentoAutorizado)
+        carregaCancelamento();
+    return resposta;
+}
+
 void TSatDriver::carregaVenda()
 {
     QByteArray documento = QByteArray::fromBase64(m_resposta.campo(7).toLatin1());
@@ -401,8 +444,7 @@ void TSatDriver::carregaVenda()
     const QString pasta =
         pastaComData(ConfigArquivos.PastaCFeVenda, QStringLiteral("VENDA"), CFe().DataEmissao());
     const QString nome = ConfigArquivos.PrefixoArqCFe + CFe().Chave() + QStringLiteral(".xml");
-    log(QStringLiteral("  Gravando XML Venda recebido: ") +
-        GravacaoSat::grava(pasta, nome, documento));
+    guardaCopia(QStringLiteral("  Gravando XML Venda recebido: "), pasta, nome, documento);
 }
 
 void TSatDriver::carregaCancelamento()
@@ -415,8 +457,18 @@ void TSatDriver::carregaCancelamento()
                                        QStringLiteral("CANCELADO"), CFeCanc().DataEmissao());
     const QString nome =
         ConfigArquivos.PrefixoArqCFeCanc + CFeCanc().Chave() + QStringLiteral(".xml");
-    log(QStringLiteral("  Gravando XML Cancelamento recebido: ") +
-        GravacaoSat::grava(pasta, nome, documento));
+    guardaCopia(QStringLiteral("  Gravando XML Cancelamento recebido: "), pasta, nome, documento);
+}
+
+void TSatDriver::guardaCopia(const QString& aDescricao, const QString& aPasta,
+                             const QString& aNome, const QByteArray& aDocumento)
+{
+    try {
+        log(aDescricao + GravacaoSat::grava(aPasta, aNome, aDocumento));
+    } catch (const std::exception& e) {
+        m_falhaDeCopia = mensagemDe(e);
+        log(aDescricao + m_falhaDeCopia);
+    }
 }
 
 QByteArray TSatDriver::codigoDeAtivacao() const

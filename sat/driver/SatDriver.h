@@ -36,6 +36,10 @@ public:
     TSatConfig Config;
     TSatConfigArquivos ConfigArquivos;
 
+    // Written into the crash report of a library call ("campo=valor" pairs: the device, the
+    // coupon), besides the function and the session.
+    std::string IdentificacaoDaChamada;
+
     // Asked for the activation code at every library call that takes it, as 8-bit text.
     EventoChave OnGetcodigoDeAtivacao;
     // Asked for the application signature when the sale model is initialised.
@@ -49,11 +53,22 @@ public:
     void DesInicializar();
 
     bool Inicializado() const { return m_inicializado; }
+    bool Exporta(FuncaoSat funcao) const { return m_biblioteca.exporta(funcao); }
     bool AguardandoResposta() const { return m_aguardandoResposta; }
     int numeroSessao() const { return m_numeroSessao; }
     const TSatResposta& Resposta() const { return m_resposta; }
     const QString& RespostaComando() const { return m_respostaComando; }
     const TSatStatus& Status() const { return m_status; }
+    // How many sales and cancellations reached the library's function since the driver was made;
+    // a command that failed before the call leaves it unchanged.
+    int ChamadasFiscais() const { return m_chamadasFiscais; }
+    // Why the copy of the last authorised document could not be saved; empty when it was saved.
+    // A failed copy does not fail the command: the device has authorised the document.
+    const QString& FalhaDeCopia() const { return m_falhaDeCopia; }
+
+    // Draws the session number of the next command now, so that it can be recorded before the
+    // command reaches the device.
+    int ReservaSessao();
 
     // The sale and cancellation models; plain-text models until others are installed.
     IDocumentoSat& CFe() { return *m_cfe; }
@@ -77,6 +92,10 @@ public:
     QString AtivarSAT(int subComando, const QString& CNPJ, int cUF);
     QString AssociarAssinatura(const QString& CNPJvalue, const QString& assinaturaCNPJs);
     QString ConsultarNumeroSessao(int cNumeroDeSessao);
+    // The answer of the device's last sale or cancellation, whatever its session; its document is
+    // loaded only when it belongs to sessaoEsperada. Raises when the library does not export
+    // the function.
+    QString ConsultarUltimaSessaoFiscal(int sessaoEsperada);
 
 private:
     using Chamada = std::function<std::string()>;
@@ -90,6 +109,8 @@ private:
 
     void carregaVenda();
     void carregaCancelamento();
+    void guardaCopia(const QString& aDescricao, const QString& aPasta, const QString& aNome,
+                     const QByteArray& aDocumento);
     void verificaVersaoSat();
 
     QByteArray codigoDeAtivacao() const;
@@ -106,6 +127,9 @@ private:
     int m_sessaoVerificar = 0;
     int m_errosSessao = 0;
     int m_niveisRecuperacao = 0;
+    int m_sessaoReservada = -1;
+    int m_chamadasFiscais = 0;
+    QString m_falhaDeCopia;
     std::mt19937 m_sorteio;
     QString m_respostaComando;
     TSatResposta m_resposta;

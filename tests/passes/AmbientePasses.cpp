@@ -7,6 +7,9 @@
 #include "config/HelperIni.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 void PrintTo(const QVariant& aValor, std::ostream* aSaida)
 {
@@ -129,6 +132,33 @@ QString ComAparelhos::autorizaDireto(const QString& aSerie)
     return modSat->XMLAutorizado();
 }
 
+qint32 ComAparelhos::autorizaSemGravar(const QString& aSerie)
+{
+    modSat->doConfiguraSAT(aSerie);
+    const qint32 sessao = modSat->doReservaSessao();
+    modSat->doAutorizaCupom(vendaDeAmostra());
+    return sessao;
+}
+
+void ComAparelhos::registraEmAndamento(qint32 aId, const QString& aSerie, qint32 aSessao,
+                                       qint64 aConexao, qint32 aFalhas, const QString& aTipo)
+{
+    banco.executa(QStringLiteral("INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, "
+                                 "NUMERO_SERIE, NUMERO_SESSAO, CONEXAO, FALHAS) VALUES (:ID, "
+                                 ":TIPO, :SERIE, :SESSAO, :CONEXAO, :FALHAS)"),
+                  {{QStringLiteral("ID"), aId},
+                   {QStringLiteral("TIPO"), aTipo.isEmpty() ? QStringLiteral("V") : aTipo},
+                   {QStringLiteral("SERIE"), aSerie},
+                   {QStringLiteral("SESSAO"), aSessao},
+                   {QStringLiteral("CONEXAO"), aConexao},
+                   {QStringLiteral("FALHAS"), aFalhas}});
+}
+
+QList<QVariantMap> ComAparelhos::emAndamento()
+{
+    return banco.consulta(QStringLiteral("SELECT * FROM TB_CUPOM_EM_ANDAMENTO ORDER BY ID_CUPOM"));
+}
+
 void ComAparelhos::processaVendas()
 {
     TPasseDeVendas(*modDados, *modSat, log).doProcessaVendas();
@@ -161,4 +191,13 @@ int chamadas(const DispositivoEmulado& aAparelho, const QString& aFuncao)
             ++vezes;
     }
     return vezes;
+}
+
+int cuponsEmitidos(const DispositivoEmulado& aAparelho)
+{
+    QFile estado(aAparelho.arquivoEstado());
+    if (!estado.open(QIODevice::ReadOnly))
+        return 0;
+    const QJsonObject raiz = QJsonDocument::fromJson(estado.readAll()).object();
+    return raiz.value(QStringLiteral("proximoNCFe")).toInt(1) - 1;
 }

@@ -23,6 +23,9 @@ QString vendaDeAmostra();
 // How many times the device's library was called with this function.
 int chamadas(const DispositivoEmulado& aAparelho, const QString& aFuncao);
 
+// How many documents (sales and cancellations) the device has issued, from its own numbering.
+int cuponsEmitidos(const DispositivoEmulado& aAparelho);
+
 // Whether every line begins with the expected beginning, one for one and no line more.
 ::testing::AssertionResult comecamCom(const QStringList& aLinhas, const QStringList& aInicios);
 
@@ -59,6 +62,15 @@ protected:
     // Has the device of that serial authorise the sample sale straight through the SAT module,
     // and returns the authorised document.
     QString autorizaDireto(const QString& aSerie);
+    // Has the device authorise the sample sale under a session reserved first, as a pass does
+    // just before it calls the device, and returns that session. The row is left as it was:
+    // this is what a monitor that died right after the device answered leaves behind.
+    qint32 autorizaSemGravar(const QString& aSerie);
+    // An in-flight record of the coupon, as a claim leaves it; the owner -1 is an attachment that
+    // no longer exists (a monitor that died).
+    void registraEmAndamento(qint32 aId, const QString& aSerie, qint32 aSessao,
+                             qint64 aConexao = -1, qint32 aFalhas = 0, const QString& aTipo = {});
+    QList<QVariantMap> emAndamento();
 
     void processaVendas();
     void processaCancelamentos();

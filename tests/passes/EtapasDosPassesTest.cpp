@@ -107,7 +107,7 @@ TEST_F(EtapasDoPrograma, ALockThatCannotBeOpenedIsThePassFailureLine)
     EXPECT_TRUE(tentativas(venda).isNull());
 }
 
-TEST_F(EtapasDoPrograma, AFailedSalesPassLeavesTheCancellationPassOfTheCycleToRun)
+TEST_F(EtapasDoPrograma, ASalesPassWithAFailureLineLeavesTheCancellationPassOfTheCycleToRun)
 {
     estragaAparelho(registraAparelho(u"900000001"_s), true);
     insereVenda(u"191"_s);
@@ -122,6 +122,8 @@ TEST_F(EtapasDoPrograma, AFailedSalesPassLeavesTheCancellationPassOfTheCycleToRu
                                            u"Configurando Aparelho SAT ..."_s,
                                            u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s +
                                                pastaDosAparelhos.arquivo(u"ausente/libsat.so"_s),
+                                           u"Acumulando tentativas ..."_s,
+                                           u"Finalizando monitoramento de Vendas ..."_s,
                                            u"Carregando Fila de Cupons para Cancelamento ..."_s,
                                            u"Não existem Cupons para Cancelar ..."_s}));
 }

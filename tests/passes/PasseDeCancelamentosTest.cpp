@@ -174,8 +174,8 @@ TEST_F(PasseDeCancelamentos, ACancellationWhoseDeviceStaysBusyCountsTwoPerPassAn
     EXPECT_EQ(tentativas(id), 7);
 }
 
-// A failure while preparing or asking the device ends the pass; the count before the probe is
-// raised only once the device was prepared.
+// A failure while preparing or asking the device leaves that cancellation waiting with its
+// failure line; the count before the probe is raised only once the device was prepared.
 struct CasoDeFalhaNoAparelho {
     const char* nome;
     bool semBiblioteca;
@@ -193,7 +193,7 @@ class FalhaAntesDeCancelar : public PasseDeCancelamentos,
 {
 };
 
-TEST_P(FalhaAntesDeCancelar, EndsThePassAndLeavesTheLaterCancellationsWaiting)
+TEST_P(FalhaAntesDeCancelar, LeavesThatCancellationWaitingAndGoesOnWithTheNext)
 {
     const CasoDeFalhaNoAparelho caso = GetParam();
     DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
@@ -204,13 +204,16 @@ TEST_P(FalhaAntesDeCancelar, EndsThePassAndLeavesTheLaterCancellationsWaiting)
 
     processaCancelamentos();
 
-    EXPECT_TRUE(comecamCom(log.visiveis(),
-                           QStringList{u"Carregando Aparelhos SAT ..."_s} + caso.linhasDaFalha));
+    const QStringList linhas = log.linhas();
+    const QStringList esperadas = QStringList{u"Carregando Aparelhos SAT ..."_s} + caso.linhasDaFalha;
+    EXPECT_TRUE(comecamCom(linhas.mid(1, esperadas.size()), esperadas));
     const QVariantMap linha = cupom(id);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
     EXPECT_EQ(linha.value(u"TENTATIVAS"_s).toInt(), caso.tentativasDepois);
-    EXPECT_TRUE(cupom(depois).value(u"TENTATIVAS"_s).isNull());
-    EXPECT_EQ(autorizacoes(u"900000001"_s), 0);
+    // A device that lost one command answers the next one: the later cancellation goes through.
+    EXPECT_EQ(cupom(depois).value(u"STATUS_PROCESSAMENTO"_s),
+              caso.semBiblioteca ? u"A"_s : u"P"_s);
+    EXPECT_EQ(log.visiveis().last(), u"Finalizando monitoramento de Cancelamentos ..."_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -283,8 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    u"[ENVIO DA AUTORIZAÇÃO DO CUPOM SAT]: \r\n"_s}),
     [](const ::testing::TestParamInfo<CasoDeRecusa>& aInfo) { return aInfo.param.nome; });
 
-// A device that cannot be prepared or asked ends the whole pass; nothing of the sale in hand
-// changes, and the devices after it are not tried.
+// A device that cannot be prepared or asked is passed over with its failure line, like a busy
+// one, and the next device takes the sales.
 struct CasoDeFalhaNaProcura {
     const char* nome;
     bool semBiblioteca;
@@ -301,7 +301,7 @@ class FalhaNaProcura : public ComAparelhos,
 {
 };
 
-TEST_P(FalhaNaProcura, EndsThePassWithItsFailureLine)
+TEST_P(FalhaNaProcura, PassesTheDeviceOverWithItsFailureLine)
 {
     const CasoDeFalhaNaProcura caso = GetParam();
     DispositivoEmulado& falho = registraAparelho(u"900000001"_s);
@@ -310,17 +310,23 @@ TEST_P(FalhaNaProcura, EndsThePassWithItsFailureLine)
     const DispositivoEmulado& seguinte = registraAparelho(u"900000002"_s, 4);
     const qint32 venda = insereVenda(u"71"_s, 1);
     const qint32 outra = insereVenda(u"72"_s);
-    const QVariantMap antes = cupom(venda);
 
     processaVendas();
 
-    EXPECT_TRUE(comecamCom(log.visiveis(), QStringList{u"Carregando Aparelhos SAT ..."_s,
-                                                       u"Carregando Fila de Cupons de Venda ..."_s,
-                                                       u"Configurando Aparelho SAT ..."_s} +
-                                               caso.linhasDaFalha));
-    EXPECT_EQ(cupom(venda), antes);
-    EXPECT_TRUE(cupom(outra).value(u"TENTATIVAS"_s).isNull());
-    EXPECT_EQ(seguinte.linhasDoLog(), QStringList());
+    const QStringList linhas = log.visiveis();
+    const QStringList inicio = QStringList{u"Carregando Aparelhos SAT ..."_s,
+                                           u"Carregando Fila de Cupons de Venda ..."_s,
+                                           u"Configurando Aparelho SAT ..."_s} +
+                               caso.linhasDaFalha +
+                               QStringList{u"Configurando Aparelho SAT ..."_s,
+                                           u"Autorizando Venda 71 ..."_s};
+    EXPECT_TRUE(comecamCom(linhas.mid(0, inicio.size()), inicio));
+    EXPECT_EQ(cupom(venda).value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(cupom(venda).value(u"TENTATIVAS"_s), 2);
+    EXPECT_EQ(cupom(outra).value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(chamadas(seguinte, u"EnviarDadosVenda"_s), 2);
+    EXPECT_EQ(linhas.filter(u"Configurando Aparelho SAT ..."_s).size(), 3)
+        << "the second sale starts on the device that took the first";
 }
 
 INSTANTIATE_TEST_SUITE_P(

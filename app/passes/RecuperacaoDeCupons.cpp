@@ -1,0 +1,76 @@
+#include "app/passes/RecuperacaoDeCupons.h"
+
+#include "app/LogMonitor.h"
+#include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/TextosDosPasses.h"
+#include "common/Erro.h"
+#include "common/PastaBase.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+#include "sat/DataModuleSAT.h"
+#include "sat/driver/FalhasPendentes.h"
+
+using namespace Qt::StringLiterals;
+using namespace TextosDosPasses;
+
+namespace
+{
+
+constexpr qint32 kFalhasQueBloqueiam = 2;
+
+} // namespace
+
+TRecuperacaoDeCupons::TRecuperacaoDeCupons(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
+                                           const QString& aPrefixoDeErro)
+    : m_dm(aDm)
+    , m_sat(aSat)
+    , m_log(aLog)
+    , m_prefixoDeErro(aPrefixoDeErro)
+{
+}
+
+void TRecuperacaoDeCupons::doRecuperaCupons()
+{
+    contaFalhasDaBiblioteca();
+    m_dm.doCarregaCuponsEmAndamento();
+    for (TConsulta& emAndamento = m_dm.qryEmAndamento; !emAndamento.Eof(); emAndamento.Next())
+        recuperaAtual();
+}
+
+void TRecuperacaoDeCupons::contaFalhasDaBiblioteca()
+{
+    for (const FalhasPendentes::TFalha& falha :
+         FalhasPendentes::le(PastaBase::sob({u"CrashReports"_s}))) {
+        if (falha.idCupom > 0)
+            m_dm.doContaFalhaDoAparelho(falha.idCupom, falha.sessao);
+        FalhasPendentes::marcaRegistrada(falha);
+    }
+}
+
+void TRecuperacaoDeCupons::recuperaAtual()
+{
+    const TConsulta& registro = m_dm.qryEmAndamento;
+    TConclusaoDoCupom::TCupom cupom;
+    cupom.id = registro.FieldByName(u"ID_CUPOM"_s).AsInteger();
+    cupom.sessao = registro.FieldByName(u"NUMERO_SESSAO"_s).AsInteger();
+    cupom.tipo = registro.FieldByName(u"TIPO_CUPOM"_s).AsString();
+    cupom.numeroSerie = registro.FieldByName(u"NUMERO_SERIE"_s).AsString();
+    const QString venda = u"Venda "_s + registro.FieldByName(u"N_VENDA"_s).AsString();
+    cupom.descricao = cupom.tipo == Letras::kCancelamento ? u"Cancelamento da "_s + venda : venda;
+    cupom.contaTentativa = cupom.tipo == Letras::kVenda;
+
+    const qint32 falhas = registro.FieldByName(u"FALHAS"_s).AsInteger();
+    if (falhas >= kFalhasQueBloqueiam) {
+        m_log.doAdicionaLog(m_prefixoDeErro +
+                            falhasDaBiblioteca(cupom.numeroSerie, falhas, cupom.descricao));
+        return;
+    }
+    try {
+        m_sat.defineCupomDaChamada(cupom.id);
+        m_sat.doConfiguraSAT(cupom.numeroSerie);
+        TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).resolveSessao(cupom);
+    } catch (const EVorantis& e) {
+        m_log.doAdicionaLog(m_prefixoDeErro +
+                            semResposta(cupom.descricao, cupom.numeroSerie, e.mensagem()));
+    }
+}

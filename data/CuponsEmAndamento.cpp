@@ -1,0 +1,276 @@
+// The operations of the persistence module on coupons that go to a device: the claim written
+// before the device is called, the single transaction that ends a row, and what the recovery
+// of an interrupted call reads and writes.
+#include "data/DataModule.h"
+
+#include "common/Erro.h"
+#include "data/Letras.h"
+
+#include <ibase.h>
+#include <new>
+
+namespace
+{
+
+const QString kErroReservar = QStringLiteral("[ERRO AO RESERVAR CUPOM]: ");
+const QString kErroAtualizarDados = QStringLiteral("[ERRO AO ATUALIZAR DADOS CUPOM]: ");
+const QString kErroAtualizarStatus = QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ");
+const QString kErroLiberar = QStringLiteral("[ERRO AO LIBERAR CUPOM]: ");
+const QString kErroEmAndamento = QStringLiteral("[ERRO AO CONSULTAR CUPONS EM ANDAMENTO]: ");
+const QString kErroFalhas = QStringLiteral("[ERRO AO REGISTRAR FALHA DO APARELHO]: ");
+
+// Locking the row makes a monitor that is ending it at this moment either finish first (the row
+// is then no longer waiting) or make this claim fail; the primary key of the in-flight record
+// keeps a second claim out while the first one is open.
+const QString kSqlTravaCupom =
+    QStringLiteral("SELECT ID FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO "
+                   "AND STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+const QString kSqlInsereAndamento = QStringLiteral(
+    "INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
+    "CONEXAO) VALUES (:ID, :TIPO, :SERIE, :SESSAO, CURRENT_CONNECTION)");
+const QString kSqlIncrementaAutorizacoes =
+    QStringLiteral("UPDATE TB_APARELHO_SAT SET AUTORIZACOES = (COALESCE(AUTORIZACOES, 0) + 1) "
+                   "WHERE NUMERO_SERIE = :NUMERO_SERIE");
+const QString kSqlRemoveAndamento = QStringLiteral(
+    "DELETE FROM TB_CUPOM_EM_ANDAMENTO WHERE ID_CUPOM = :ID AND NUMERO_SESSAO = :SESSAO");
+const QString kSqlFinaliza = QStringLiteral(
+    "UPDATE TB_CUPOM SET NUMERO_CUPOM = :NUMERO, CHAVE = :CHAVE, XML_AUTORIZADO = :XML, "
+    "MENSAGEM = :MENSAGEM, NUMERO_SERIE_SAT = :SERIE, CODIGO_RETORNO = :RETORNO, "
+    "NUMERO_SESSAO = :SESSAO, STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
+    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+const QString kSqlFinalizaComErro = QStringLiteral(
+    "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
+    "MENSAGEM = :MENSAGEM, TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+// Records of this attachment, and of attachments that no longer exist (a monitor that died, or
+// any record after the server was restarted). A record whose owner is alive belongs to a call
+// in progress elsewhere and is left alone.
+const QString kSqlEmAndamento = QStringLiteral(
+    "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, E.FALHAS, C.N_VENDA "
+    "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
+    "WHERE E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
+    "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO) ORDER BY E.ID_CUPOM");
+const QString kSqlContaFalha =
+    QStringLiteral("UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = FALHAS + 1 "
+                   "WHERE ID_CUPOM = :ID AND NUMERO_SESSAO = :SESSAO");
+const QString kSqlEsqueceFalhas = QStringLiteral(
+    "UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = 0 WHERE NUMERO_SERIE = :SERIE AND FALHAS > 0");
+
+template <typename F> void comPrefixo(const QString& prefixo, F&& operacao)
+{
+    try {
+        operacao();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        relancaComContexto(prefixo, e);
+    }
+}
+
+// Another transaction holds the row or the record at this moment, or has just ended it.
+bool disputado(const Fb::EFirebird& e)
+{
+    for (const qint64 codigo : {isc_lock_conflict, isc_update_conflict, isc_deadlock,
+                                isc_unique_key_violation, isc_no_dup})
+        if (e.contem(codigo))
+            return true;
+    return false;
+}
+
+// The in-flight record of the call is gone: someone else ended the coupon.
+class EReservaPerdida final : public EVorantis
+{
+public:
+    using EVorantis::EVorantis;
+};
+
+// The server or our own binding refused a value: the same row fails the same way every time.
+bool valorRecusado(const EVorantis& e)
+{
+    if (dynamic_cast<const EReservaPerdida*>(&e))
+        return false;
+    const auto* firebird = dynamic_cast<const Fb::EFirebird*>(&e);
+    if (!firebird)
+        return true;
+    for (const qint64 codigo : {isc_arith_except, isc_string_truncation, isc_numeric_out_of_range,
+                                isc_convert_error, isc_transliteration_failed,
+                                isc_malformed_string, isc_not_valid, isc_check_constraint})
+        if (firebird->contem(codigo))
+            return true;
+    return false;
+}
+
+class TComando final
+{
+public:
+    TComando(TConexao& aConexao, const QString& aTexto)
+        : m_consulta(aConexao)
+    {
+        m_consulta.setSQL(aTexto);
+    }
+    TComando& texto(const QString& aNome, const QString& aValor)
+    {
+        m_consulta.ParamByName(aNome).setAsString(aValor);
+        return *this;
+    }
+    TComando& inteiro(const QString& aNome, qint64 aValor)
+    {
+        m_consulta.ParamByName(aNome).setAsInteger(aValor);
+        return *this;
+    }
+    TConsulta& executaEm(TConexao::Trabalho& aTrabalho)
+    {
+        m_consulta.ExecSQLEm(aTrabalho);
+        return m_consulta;
+    }
+
+private:
+    TConsulta m_consulta;
+};
+
+// Ends the record of the call in the same transaction as the row: when it is gone, someone else
+// already ended this coupon and nothing may be written.
+void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId,
+                     qint32 aSessao)
+{
+    TComando remocao(aConexao, kSqlRemoveAndamento);
+    remocao.inteiro(QStringLiteral("ID"), aId).inteiro(QStringLiteral("SESSAO"), aSessao);
+    if (remocao.executaEm(aTrabalho).RowsAffected() != 1)
+        throw EReservaPerdida(QStringLiteral("O cupom %1 não está mais reservado para a sessão %2")
+                            .arg(aId)
+                            .arg(aSessao));
+}
+
+} // namespace
+
+bool Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                         qint32 aSessao)
+{
+    const auto entrada = m_uso.entra();
+    bool reservado = false;
+    comPrefixo(kErroReservar, [&] {
+        try {
+            conexao.executa([&](TConexao::Trabalho& t) {
+                reservado = false;
+                TComando trava(conexao, kSqlTravaCupom);
+                trava.inteiro(QStringLiteral("ID"), aId)
+                    .texto(QStringLiteral("TIPO"), aTipoCupom)
+                    .texto(QStringLiteral("STATUS"), Letras::kAguardando);
+                if (trava.executaEm(t).IsEmpty())
+                    return;
+                TComando(conexao, kSqlInsereAndamento)
+                    .inteiro(QStringLiteral("ID"), aId)
+                    .texto(QStringLiteral("TIPO"), aTipoCupom)
+                    .texto(QStringLiteral("SERIE"), aNumeroSerie)
+                    .inteiro(QStringLiteral("SESSAO"), aSessao)
+                    .executaEm(t);
+                TComando(conexao, kSqlIncrementaAutorizacoes)
+                    .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
+                    .executaEm(t);
+                reservado = true;
+            });
+        } catch (const Fb::EFirebird& e) {
+            if (!disputado(e))
+                throw;
+            reservado = false;
+        }
+    });
+    return reservado;
+}
+
+void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
+                          bool aContaTentativa)
+{
+    const auto entrada = m_uso.entra();
+    try {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            removeAndamento(conexao, t, aId, aSessaoReservada);
+            TComando(conexao, kSqlFinaliza)
+                .inteiro(QStringLiteral("NUMERO"), aResultado.numero)
+                .texto(QStringLiteral("CHAVE"), aResultado.chave)
+                .texto(QStringLiteral("XML"), aResultado.xml)
+                .texto(QStringLiteral("MENSAGEM"), aResultado.mensagem)
+                .inteiro(QStringLiteral("SERIE"), aResultado.serie)
+                .inteiro(QStringLiteral("RETORNO"), aResultado.retorno)
+                .inteiro(QStringLiteral("SESSAO"), aResultado.sessao)
+                .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+                .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
+                .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+                .inteiro(QStringLiteral("ID"), aId)
+                .executaEm(t);
+        });
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const EVorantis& e) {
+        const QString mensagem = comContexto(kErroAtualizarDados, e.mensagem());
+        if (valorRecusado(e))
+            throw EValorRecusado(mensagem);
+        throw EVorantis(mensagem);
+    } catch (const std::exception& e) {
+        relancaComContexto(kErroAtualizarDados, e);
+    }
+}
+
+void Tdm::doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReservada,
+                                 const QString& aMensagem, bool aContaTentativa)
+{
+    const auto entrada = m_uso.entra();
+    comPrefixo(kErroAtualizarStatus, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            if (aSessaoReservada)
+                removeAndamento(conexao, t, aId, *aSessaoReservada);
+            TComando(conexao, kSqlFinalizaComErro)
+                .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+                .texto(QStringLiteral("CUPOM"), Letras::kErro)
+                .texto(QStringLiteral("MENSAGEM"), aMensagem)
+                .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+                .inteiro(QStringLiteral("ID"), aId)
+                .executaEm(t);
+        });
+    });
+}
+
+void Tdm::doLiberaCupom(qint32 aId, qint32 aSessaoReservada)
+{
+    const auto entrada = m_uso.entra();
+    comPrefixo(kErroLiberar, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            removeAndamento(conexao, t, aId, aSessaoReservada);
+        });
+    });
+}
+
+void Tdm::doCarregaCuponsEmAndamento()
+{
+    const auto entrada = m_uso.entra();
+    comPrefixo(kErroEmAndamento, [&] {
+        qryEmAndamento.Close();
+        qryEmAndamento.setSQL(kSqlEmAndamento);
+        qryEmAndamento.Open();
+        qryEmAndamento.First();
+    });
+}
+
+void Tdm::doContaFalhaDoAparelho(qint32 aId, qint32 aSessao)
+{
+    const auto entrada = m_uso.entra();
+    comPrefixo(kErroFalhas, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            TComando(conexao, kSqlContaFalha)
+                .inteiro(QStringLiteral("ID"), aId)
+                .inteiro(QStringLiteral("SESSAO"), aSessao)
+                .executaEm(t);
+        });
+    });
+}
+
+void Tdm::doEsqueceFalhasDoAparelho(const QString& aNumeroSerie)
+{
+    const auto entrada = m_uso.entra();
+    comPrefixo(kErroFalhas, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            TComando(conexao, kSqlEsqueceFalhas)
+                .texto(QStringLiteral("SERIE"), aNumeroSerie)
+                .executaEm(t);
+        });
+    });
+}

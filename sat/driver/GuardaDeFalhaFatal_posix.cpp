@@ -1,0 +1,145 @@
+#include "sat/driver/GuardaDeFalhaFatal.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr std::size_t kTamanhoTexto = 2048;
+constexpr std::size_t kTamanhoPasta = 1024;
+constexpr std::array kSinais = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// Filled before the call, read by the handler; the handler only reads them when a call is marked.
+char g_pasta[kTamanhoPasta] = {};
+char g_texto[kTamanhoTexto] = {};
+std::atomic<bool> g_emChamada{false};
+std::mutex g_preparo;
+
+// An alternate stack, so that a library that overflowed its stack still gets its report.
+alignas(16) char g_pilhaAlternativa[64 * 1024];
+
+void escreve(int aFd, const char* aTexto)
+{
+    std::size_t falta = std::strlen(aTexto);
+    while (falta > 0) {
+        const ssize_t escritos = ::write(aFd, aTexto, falta);
+        if (escritos <= 0)
+            return;
+        aTexto += escritos;
+        falta -= static_cast<std::size_t>(escritos);
+    }
+}
+
+// Decimal digits of a non-negative number into aDestino (which must hold 21 characters).
+void numero(char* aDestino, unsigned long long aValor)
+{
+    char invertido[21];
+    int n = 0;
+    do {
+        invertido[n++] = static_cast<char>('0' + aValor % 10);
+        aValor /= 10;
+    } while (aValor > 0);
+    for (int i = 0; i < n; ++i)
+        aDestino[i] = invertido[n - 1 - i];
+    aDestino[n] = '\0';
+}
+
+void junta(char* aDestino, std::size_t aTamanho, const char* aParte)
+{
+    const std::size_t usado = std::strlen(aDestino);
+    if (usado + 1 >= aTamanho)
+        return;
+    std::strncat(aDestino, aParte, aTamanho - usado - 1);
+}
+
+extern "C" void aoSinalFatal(int aSinal)
+{
+    if (g_emChamada.load()) {
+        char sinal[21];
+        numero(sinal, static_cast<unsigned long long>(aSinal));
+        char linha[kTamanhoTexto + 64] = "sinal=";
+        junta(linha, sizeof linha, sinal);
+        junta(linha, sizeof linha, " ");
+        junta(linha, sizeof linha, g_texto);
+        junta(linha, sizeof linha, "\n");
+        escreve(STDERR_FILENO, "Falha fatal na biblioteca do aparelho SAT: ");
+        escreve(STDERR_FILENO, linha);
+
+        if (g_pasta[0] != '\0') {
+            timespec agora{};
+            ::clock_gettime(CLOCK_REALTIME, &agora);
+            char segundos[21];
+            char processo[21];
+            numero(segundos, static_cast<unsigned long long>(agora.tv_sec));
+            numero(processo, static_cast<unsigned long long>(::getpid()));
+            char caminho[kTamanhoPasta + 128] = {};
+            junta(caminho, sizeof caminho, g_pasta);
+            junta(caminho, sizeof caminho, "/");
+            junta(caminho, sizeof caminho, GuardaDeFalhaFatal::kPrefixo);
+            junta(caminho, sizeof caminho, segundos);
+            junta(caminho, sizeof caminho, "-");
+            junta(caminho, sizeof caminho, processo);
+            junta(caminho, sizeof caminho, GuardaDeFalhaFatal::kSufixoPendente);
+            const int fd = ::open(caminho, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+            if (fd >= 0) {
+                escreve(fd, "Falha fatal na biblioteca do aparelho SAT\n");
+                escreve(fd, linha);
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+    }
+    // Back to the default action, so that the process ends as the signal asks (and leaves a core
+    // file where the system keeps them).
+    ::signal(aSinal, SIG_DFL);
+    ::raise(aSinal);
+}
+
+} // namespace
+
+namespace GuardaDeFalhaFatal
+{
+
+void instala(const std::string& aPastaDeRelatorios)
+{
+    const std::lock_guard<std::mutex> trava(g_preparo);
+    std::strncpy(g_pasta, aPastaDeRelatorios.c_str(), kTamanhoPasta - 1);
+    static std::once_flag instalado;
+    std::call_once(instalado, [] {
+        struct sigaction acao = {};
+        acao.sa_handler = aoSinalFatal;
+        sigemptyset(&acao.sa_mask);
+        acao.sa_flags = SA_ONSTACK | SA_RESETHAND;
+        for (const int sinal : kSinais)
+            ::sigaction(sinal, &acao, nullptr);
+    });
+}
+
+TChamada::TChamada(const std::string& aFuncao, const std::string& aIdentificacao)
+{
+    // The alternate stack belongs to the calling thread; setting it again is harmless.
+    stack_t pilha = {};
+    pilha.ss_sp = g_pilhaAlternativa;
+    pilha.ss_size = sizeof g_pilhaAlternativa;
+    ::sigaltstack(&pilha, nullptr);
+
+    const std::lock_guard<std::mutex> trava(g_preparo);
+    const std::string texto = "funcao=" + aFuncao + " " + aIdentificacao;
+    std::strncpy(g_texto, texto.c_str(), kTamanhoTexto - 1);
+    g_emChamada.store(true);
+}
+
+TChamada::~TChamada()
+{
+    g_emChamada.store(false);
+}
+
+} // namespace GuardaDeFalhaFatal

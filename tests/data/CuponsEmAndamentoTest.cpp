@@ -1,0 +1,133 @@
+// The claim written before a device is called: one coupon is in flight for one monitor at a
+// time, and the row's results, status and the end of the claim are written together.
+#include "ComBanco.h"
+
+#include "common/Erro.h"
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class CuponsEmAndamento : public ComBanco
+{
+protected:
+    CuponsEmAndamento()
+    {
+        modulo.DataModuleCreate();
+        outro.DataModuleCreate();
+    }
+
+    QList<QVariantMap> registros()
+    {
+        return banco.consulta(u"SELECT * FROM TB_CUPOM_EM_ANDAMENTO"_s);
+    }
+
+    // Another monitor on the same database, with a connection of its own.
+    Tdm outro;
+};
+
+TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClaimedAgain)
+{
+    const qint32 id = banco.insereCupom();
+    const qint32 aparelho = banco.insereAparelho();
+
+    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004019"_s, 222));
+    EXPECT_EQ(registros().size(), 1);
+    EXPECT_EQ(registros().first().value(u"NUMERO_SESSAO"_s), 111);
+    EXPECT_EQ(banco.aparelho(aparelho).value(u"AUTORIZACOES"_s), 1)
+        << "the count rose with the claim that succeeded, and only with it";
+
+    TResultadoCupom resultado;
+    resultado.numero = 7;
+    resultado.serie = 900004019;
+    resultado.sessao = 111;
+    resultado.retorno = 6000;
+    resultado.chave = u"35150708723218000186599000040190000071234567"_s;
+    resultado.xml = u"<CFe/>"_s;
+    resultado.mensagem = u"Emitido com sucesso"_s;
+    modulo.doFinalizaCupom(id, 111, resultado, true);
+
+    EXPECT_TRUE(registros().isEmpty());
+    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004019"_s, 333))
+        << "a finished row is no longer waiting";
+    const QVariantMap linha = banco.cupom(id);
+    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(linha.value(u"CHAVE"_s), resultado.chave);
+    EXPECT_EQ(linha.value(u"MENSAGEM"_s), resultado.mensagem);
+    EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
+}
+
+TEST_F(CuponsEmAndamento, AReleasedCouponWaitsAgainAndCanBeClaimedOnce)
+{
+    const qint32 id = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+
+    modulo.doLiberaCupom(id, 111);
+
+    EXPECT_EQ(banco.cupom(id).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_TRUE(outro.doReservaCupom(id, u"V"_s, u"900004019"_s, 222));
+    EXPECT_THROW(modulo.doLiberaCupom(id, 111), EVorantis)
+        << "the first claim is gone and must not end the second";
+    EXPECT_EQ(registros().size(), 1);
+}
+
+TEST_F(CuponsEmAndamento, AClaimThatIsGoneWritesNothingIntoTheRow)
+{
+    const qint32 id = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+    modulo.doLiberaCupom(id, 111);
+    const QVariantMap antes = banco.cupom(id);
+
+    TResultadoCupom resultado;
+    resultado.chave = u"35150708723218000186599000040190000071234567"_s;
+    EXPECT_THROW(modulo.doFinalizaCupom(id, 111, resultado, true), EVorantis);
+    EXPECT_THROW(modulo.doFinalizaCupomComErro(id, 111, u"falhou"_s, true), EVorantis);
+
+    EXPECT_EQ(banco.cupom(id), antes);
+}
+
+TEST_F(CuponsEmAndamento, AClaimOnlyTakesAWaitingRowOfItsKind)
+{
+    CupomDeTeste processado;
+    processado.status = u"P"_s;
+    const qint32 jaProcessado = banco.insereCupom(processado);
+    const qint32 venda = banco.insereCupom();
+
+    EXPECT_FALSE(modulo.doReservaCupom(jaProcessado, u"V"_s, u"900004019"_s, 1));
+    EXPECT_FALSE(modulo.doReservaCupom(venda, u"C"_s, u"900004019"_s, 2));
+    EXPECT_FALSE(modulo.doReservaCupom(999999, u"V"_s, u"900004019"_s, 3));
+    EXPECT_TRUE(registros().isEmpty());
+}
+
+TEST_F(CuponsEmAndamento, TheQueueLeavesOutACouponInFlight)
+{
+    const qint32 emVoo = banco.insereCupom();
+    const qint32 esperando = banco.insereCupom();
+    ASSERT_TRUE(outro.doReservaCupom(emVoo, u"V"_s, u"900004019"_s, 1));
+
+    modulo.doCarregaFila(u"V"_s);
+
+    EXPECT_EQ(coluna(modulo.qryCupom, u"ID"_s), QStringList{QString::number(esperando)});
+}
+
+TEST_F(CuponsEmAndamento, RecoveryReadsOnlyClaimsThatNoLiveMonitorOwns)
+{
+    const qint32 doOutro = banco.insereCupom();
+    const qint32 proprio = banco.insereCupom();
+    const qint32 orfao = banco.insereCupom();
+    ASSERT_TRUE(outro.doReservaCupom(doOutro, u"V"_s, u"900004019"_s, 1));
+    ASSERT_TRUE(modulo.doReservaCupom(proprio, u"V"_s, u"900004019"_s, 2));
+    ASSERT_TRUE(outro.doReservaCupom(orfao, u"V"_s, u"900004019"_s, 3));
+    banco.executa(u"UPDATE TB_CUPOM_EM_ANDAMENTO SET CONEXAO = -1 WHERE ID_CUPOM = :ID"_s,
+                  {{u"ID"_s, orfao}});
+
+    modulo.doCarregaCuponsEmAndamento();
+
+    EXPECT_EQ(coluna(modulo.qryEmAndamento, u"ID_CUPOM"_s),
+              (QStringList{QString::number(proprio), QString::number(orfao)}));
+}
+
+} // namespace

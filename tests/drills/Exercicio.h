@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ServicoEmExercicio.h"
+#include "passes/AmbientePasses.h"
+
+#include <QList>
+#include <QString>
+#include <list>
+
+// A drill: the service as a real process on a database, a base folder and emulated devices of
+// the test's own, with sales inserted as a point of sale does, and the one check every drill
+// ends with.
+class Exercicio : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    DispositivoEmulado& registraAparelho(const QString& aSerie, int aLatenciaMs,
+                                         ConfiguracaoEmulador aConfiguracao =
+                                             ConfiguracaoEmulador::pronta());
+    QList<qint32> insereVendas(int aQuantidade);
+    int processadas(const QList<qint32>& aIds);
+    // Starts services until every sale is processed (at most aLimiteMs in all), each one
+    // serving until it ends by itself or the sales are done.
+    std::unique_ptr<ServicoEmExercicio> terminaTudo(const QList<qint32>& aIds,
+                                                     int aLimiteMs = 60000);
+
+    // Every sale ended "P" / "F" exactly once: a key of its own, the devices issued one
+    // coupon per sale in all, and no coupon is left in flight.
+    void esperaUmCupomPorVenda(const QList<qint32>& aIds);
+
+    std::unique_ptr<ServicoEmExercicio> inicia(
+        ServicoEmExercicio::Saida aSaida = ServicoEmExercicio::Saida::Lida);
+
+    DiretorioDeTrabalho trabalho;
+    PastaDeTeste base;
+    BancoDeTeste banco;
+    PastaDeTeste pastaDosAparelhos;
+    std::list<DispositivoEmulado> aparelhos;
+};

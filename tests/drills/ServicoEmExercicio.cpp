@@ -1,0 +1,103 @@
+#include "ServicoEmExercicio.h"
+
+#include "common/PastaBase.h"
+
+#include <QDeadlineTimer>
+#include <csignal>
+#include <stdexcept>
+
+namespace
+{
+
+// Mounts $0 over $1 in the namespace unshare made, then becomes the service.
+const QString kRoteiro = QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\"");
+
+QString pastaBaseFixa()
+{
+    QString pasta = QString::fromUtf8(PastaBase::kPadrao);
+    if (pasta.endsWith(u'/'))
+        pasta.chop(1);
+    return pasta;
+}
+
+void separaLinhas(QByteArray& aResto, const QByteArray& aNovos, QStringList& aLinhas)
+{
+    aResto += aNovos;
+    qsizetype fim;
+    while ((fim = aResto.indexOf('\n')) >= 0) {
+        aLinhas << QString::fromUtf8(aResto.left(fim));
+        aResto.remove(0, fim + 1);
+    }
+}
+
+} // namespace
+
+ServicoEmExercicio::ServicoEmExercicio(const QString& aTrabalho, const QString& aPastaBase,
+                                       Saida aSaida)
+{
+    m_processo.setWorkingDirectory(aTrabalho);
+    if (aSaida == Saida::SemLeitor) {
+        // The reader is a process that ends at once, closing the pipe's reading end.
+        m_leitorQueSumiu = std::make_unique<QProcess>();
+        m_processo.setStandardOutputProcess(m_leitorQueSumiu.get());
+        m_leitorQueSumiu->start(QStringLiteral("true"), QStringList());
+        m_leitorQueSumiu->waitForFinished(10000);
+    }
+    m_processo.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                      QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      kRoteiro, aPastaBase, pastaBaseFixa(), QStringLiteral(VORANTISD_EXECUTAVEL)});
+    if (!m_processo.waitForStarted(10000))
+        throw std::runtime_error("vorantisd did not start");
+}
+
+ServicoEmExercicio::~ServicoEmExercicio()
+{
+    if (rodando())
+        mata();
+}
+
+void ServicoEmExercicio::le()
+{
+    separaLinhas(m_restoSaida, m_processo.readAllStandardOutput(), m_saida);
+    separaLinhas(m_restoErros, m_processo.readAllStandardError(), m_erros);
+}
+
+bool ServicoEmExercicio::esperaAte(const std::function<bool()>& aCondicao, int aMs)
+{
+    const QDeadlineTimer prazo(aMs);
+    for (;;) {
+        le();
+        if (aCondicao())
+            return true;
+        if (prazo.hasExpired() || !rodando())
+            return aCondicao();
+        m_processo.waitForReadyRead(50);
+    }
+}
+
+void ServicoEmExercicio::aguarda(int aMs)
+{
+    esperaAte([] { return false; }, aMs);
+}
+
+void ServicoEmExercicio::mata()
+{
+    ::kill(static_cast<pid_t>(m_processo.processId()), SIGKILL);
+    m_processo.waitForFinished(10000);
+    le();
+}
+
+bool ServicoEmExercicio::encerra(int aMs)
+{
+    ::kill(static_cast<pid_t>(m_processo.processId()), SIGTERM);
+    const bool terminou = m_processo.waitForFinished(aMs);
+    le();
+    return terminou;
+}
+
+QString ServicoEmExercicio::relato() const
+{
+    return QStringLiteral("--- output\n") + m_saida.join(u'\n') + QStringLiteral("\n--- errors\n") +
+           m_erros.join(u'\n');
+}

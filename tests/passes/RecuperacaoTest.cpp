@@ -1,0 +1,266 @@
+// A coupon that reached a device is never sent to a device a second time while its first outcome
+// is unknown, and every authorisation that reached a device ends in its row.
+#include "AmbientePasses.h"
+
+#include "common/PastaBase.h"
+#include "data/Conexao.h"
+#include "data/Consulta.h"
+#include "sat/driver/GuardaDeFalhaFatal.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class Recuperacao : public ComAparelhos
+{
+protected:
+    QVariant status(qint32 aId, const QString& aColuna = u"STATUS_CUPOM"_s)
+    {
+        return cupom(aId).value(aColuna);
+    }
+
+    // The sale ended "P" / "F" with the key of the document it holds.
+    void esperaAutorizada(qint32 aId)
+    {
+        const QVariantMap linha = cupom(aId);
+        EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+        EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s)
+            << linha.value(u"MENSAGEM"_s).toString().toStdString();
+        const QString chave = linha.value(u"CHAVE"_s).toString();
+        EXPECT_EQ(chave.size(), 44);
+        EXPECT_TRUE(linha.value(u"XML_AUTORIZADO"_s).toString().contains(u"CFe"_s + chave));
+        EXPECT_EQ(linha.value(u"CODIGO_RETORNO"_s), 6000);
+    }
+};
+
+TEST_F(Recuperacao, ASaleTheDeviceAuthorisedBeforeItsMonitorDiedIsFinishedFromTheDevice)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 venda = insereVenda(u"301"_s);
+    const qint32 sessao = autorizaSemGravar(u"900000001"_s);
+    const QString chave = modSat->ChaveCupom();
+    registraEmAndamento(venda, u"900000001"_s, sessao);
+    aparelho.apagaLog();
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cupom(venda).value(u"CHAVE"_s), chave);
+    EXPECT_EQ(cupom(venda).value(u"NUMERO_SESSAO"_s), sessao);
+    EXPECT_EQ(tentativas(venda), 1);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 1);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 0);
+    EXPECT_TRUE(emAndamento().isEmpty());
+    EXPECT_TRUE(log.linhas().contains(
+        u"Venda 301 autorizada pelo Aparelho Série 900000001: resultado recuperado da sessão %1 ..."_s
+            .arg(sessao)));
+}
+
+TEST_F(Recuperacao, ASaleThatNeverReachedItsDeviceIsSentOnceInTheSamePass)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 venda = insereVenda(u"302"_s);
+    registraEmAndamento(venda, u"900000001"_s, 123456);
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(tentativas(venda), 1);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 1);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 1);
+    EXPECT_TRUE(log.linhas().contains(
+        u"Venda 302 não chegou ao Aparelho Série 900000001; volta para a fila ..."_s));
+}
+
+TEST_F(Recuperacao, ACouponInFlightForALiveMonitorIsNeitherAskedNorSent)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 venda = insereVenda(u"303"_s);
+    TConexao outroMonitor;
+    outroMonitor.setDatabase(banco.caminho());
+    outroMonitor.setUserName(BancoDeTeste::usuario());
+    outroMonitor.setPassword(BancoDeTeste::senha());
+    TConsulta anexo(outroMonitor);
+    anexo.setSQL(u"SELECT CURRENT_CONNECTION AS ANEXO FROM RDB$DATABASE"_s);
+    anexo.Open();
+    registraEmAndamento(venda, u"900000001"_s, 654321,
+                        anexo.FieldByName(u"ANEXO"_s).Value().AsVariant().toLongLong());
+
+    processaVendas();
+
+    EXPECT_EQ(status(venda, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_TRUE(status(venda, u"TENTATIVAS"_s).isNull());
+    EXPECT_EQ(emAndamento().size(), 1);
+    EXPECT_EQ(aparelho.linhasDoLog(), QStringList()) << "no device was called for it";
+    EXPECT_TRUE(log.linhas().contains(u"Não existem Cupons de Venda ..."_s));
+}
+
+// The device issued the coupon, but what came back could not be used: the pass asks the device
+// for the session at once and stores what it kept.
+class RespostaDanificada : public Recuperacao, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(RespostaDanificada, TheSaleEndsWithTheDevicesOwnDocumentAndNoSecondCoupon)
+{
+    ConfiguracaoEmulador configuracao = ConfiguracaoEmulador::pronta();
+    configuracao.respostaDanificada = QString::fromLatin1(GetParam());
+    configuracao.respostaDanificadaVezes = 1;
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s, 0, configuracao);
+    const qint32 venda = insereVenda(u"304"_s);
+    const qint32 seguinte = insereVenda(u"305"_s);
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    esperaAutorizada(seguinte);
+    EXPECT_NE(cupom(venda).value(u"CHAVE"_s), cupom(seguinte).value(u"CHAVE"_s));
+    EXPECT_EQ(tentativas(venda), 1);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 2);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
+    EXPECT_TRUE(emAndamento().isEmpty());
+    EXPECT_EQ(log.linhas().filter(u"resultado recuperado"_s).size(), 1) << log.linhas().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tipos, RespostaDanificada,
+                         ::testing::Values("VAZIA", "NULA", "CURTA", "BASE64"),
+                         [](const ::testing::TestParamInfo<const char*>& aInfo) {
+                             return std::string(aInfo.param);
+                         });
+
+TEST_F(Recuperacao, ALibraryThatCrashedTwiceOnACouponIsNotCalledForItUntilTheOperatorActs)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 venda = insereVenda(u"306"_s);
+    const qint32 sessao = autorizaSemGravar(u"900000001"_s);
+    registraEmAndamento(venda, u"900000001"_s, sessao, -1, 1);
+    // The report a second crash leaves behind before the process dies.
+    const QString relatorios = PastaBase::sob({u"CrashReports"_s});
+    QDir().mkpath(relatorios);
+    const QString pendente = QDir(relatorios).filePath(
+        QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u"1-1"_s +
+        QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente));
+    QFile relatorio(pendente);
+    ASSERT_TRUE(relatorio.open(QIODevice::WriteOnly));
+    relatorio.write(u"sinal=11 funcao=ConsultarNumeroSessao aparelho=900000001 cupom=%1 "
+                    "sessao=%2\n"_s.arg(venda)
+                        .arg(sessao)
+                        .toUtf8());
+    relatorio.close();
+    aparelho.apagaLog();
+
+    for (int passe = 0; passe < 2; ++passe) {
+        SCOPED_TRACE(passe);
+        log.zera();
+        processaVendas();
+        EXPECT_TRUE(log.linhas().contains(
+            u"[ERRO MONITOR VENDAS] A biblioteca do Aparelho Série 900000001 falhou 2 vezes com a "
+            "Venda 306; o aparelho não será chamado para ela até que o operador o verifique no "
+            "Cadastro de SAT !"_s))
+            << log.linhas().join(u'\n').toStdString();
+        EXPECT_EQ(status(venda, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+        EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 0);
+    }
+    EXPECT_FALSE(QFile::exists(pendente)) << "the report was counted once";
+    EXPECT_EQ(emAndamento().value(0).value(u"FALHAS"_s), 2);
+
+    modSat->doAparelhoVerificado(u"900000001"_s);
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 1);
+}
+
+TEST_F(Recuperacao, ASaleWhoseCopyCannotBeSavedStillEndsAuthorised)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 venda = insereVenda(u"307"_s);
+    // A file where the folder of authorised sales should be: nothing can be written under it.
+    QFile bloqueio(PastaBase::sob({u"VENDA"_s}));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 1);
+    EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Cupom autorizado; a cópia do documento "
+                                  "não foi gravada: "_s)
+                  .size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
+}
+
+TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsAsAnErrorNamingTheKey)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 venda = insereVenda(u"308"_s);
+    banco.executa(u"ALTER TABLE TB_CUPOM ADD CONSTRAINT CK_CHAVE_CURTA "
+                  "CHECK (CHAVE IS NULL OR CHAR_LENGTH(CHAVE) < 10)"_s);
+
+    processaVendas();
+
+    const QVariantMap linha = cupom(venda);
+    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"E"_s);
+    EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
+    const QString mensagem = linha.value(u"MENSAGEM"_s).toString();
+    const QString chave = modSat->ChaveCupom();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(mensagem.startsWith(u"O Aparelho Série 900000001 autorizou o cupom de chave "_s +
+                                    chave + u", mas o resultado não pôde ser gravado: "_s))
+        << mensagem.toStdString();
+    EXPECT_EQ(cuponsEmitidos(aparelho), 1);
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
+TEST_F(Recuperacao, ABrokenLeastUsedDeviceIsPassedOverAndTheOthersServeTheQueue)
+{
+    DispositivoEmulado& falho = registraAparelho(u"900000001"_s);
+    estragaAparelho(falho, true);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 5);
+    const qint32 primeira = insereVenda(u"309"_s);
+    const qint32 segunda = insereVenda(u"310"_s);
+
+    processaVendas();
+
+    esperaAutorizada(primeira);
+    esperaAutorizada(segunda);
+    EXPECT_EQ(cuponsEmitidos(bom), 2);
+    EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).size(), 1);
+
+    log.zera();
+    const qint32 terceira = insereVenda(u"311"_s);
+    processaVendas();
+    esperaAutorizada(terceira);
+    EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).size(), 1)
+        << "the broken device's line comes back at every pass";
+}
+
+TEST_F(Recuperacao, ACancellationTheDeviceCarriedOutBeforeItsMonitorDiedIsFinishedFromIt)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const QString autorizado = autorizaDireto(u"900000001"_s);
+    const qint32 cancelamento = insereCancelamento(u"312"_s, autorizado, 900000001, 1);
+    modSat->doConfiguraSAT(u"900000001"_s);
+    const qint32 sessao = modSat->doReservaSessao();
+    modSat->doCancelaCupom(autorizado);
+    registraEmAndamento(cancelamento, u"900000001"_s, sessao, -1, 0, u"C"_s);
+
+    processaVendas();
+    processaCancelamentos();
+
+    const QVariantMap linha = cupom(cancelamento);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s)
+        << linha.value(u"MENSAGEM"_s).toString().toStdString();
+    EXPECT_EQ(linha.value(u"CODIGO_RETORNO"_s), 7000);
+    EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1) << "the attempt was counted when it was sent";
+    EXPECT_EQ(cuponsEmitidos(aparelho), 2) << "one sale and one cancellation";
+    EXPECT_EQ(chamadas(aparelho, u"CancelarUltimaVenda"_s), 1);
+}
+
+} // namespace

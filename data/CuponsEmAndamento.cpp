@@ -49,9 +49,10 @@ const QString kSqlEmAndamento = QStringLiteral(
     "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
     "WHERE E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
     "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO) ORDER BY E.ID_CUPOM");
+// A crash report names the session of the call that crashed, which for a recovery query is not the
+// session of the claim: the coupon alone identifies the claim.
 const QString kSqlContaFalha =
-    QStringLiteral("UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = FALHAS + 1 "
-                   "WHERE ID_CUPOM = :ID AND NUMERO_SESSAO = :SESSAO");
+    QStringLiteral("UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = FALHAS + 1 WHERE ID_CUPOM = :ID");
 const QString kSqlEsqueceFalhas = QStringLiteral(
     "UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = 0 WHERE NUMERO_SERIE = :SERIE AND FALHAS > 0");
 
@@ -250,15 +251,12 @@ void Tdm::doCarregaCuponsEmAndamento()
     });
 }
 
-void Tdm::doContaFalhaDoAparelho(qint32 aId, qint32 aSessao)
+void Tdm::doContaFalhaDoAparelho(qint32 aId)
 {
     const auto entrada = m_uso.entra();
     comPrefixo(kErroFalhas, [&] {
         conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlContaFalha)
-                .inteiro(QStringLiteral("ID"), aId)
-                .inteiro(QStringLiteral("SESSAO"), aSessao)
-                .executaEm(t);
+            TComando(conexao, kSqlContaFalha).inteiro(QStringLiteral("ID"), aId).executaEm(t);
         });
     });
 }

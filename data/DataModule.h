@@ -90,8 +90,8 @@ public:
     // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,
     // NUMERO_SERIE, NUMERO_SESSAO, FALHAS and the coupon's N_VENDA.
     void doCarregaCuponsEmAndamento();
-    // Counts a crash of the device's library during that record's call.
-    void doContaFalhaDoAparelho(qint32 aId, qint32 aSessao);
+    // Counts a crash of the device's library during a call for that coupon.
+    void doContaFalhaDoAparelho(qint32 aId);
     // The operator reached the device again: its records may be tried again.
     void doEsqueceFalhasDoAparelho(const QString& aNumeroSerie);
 

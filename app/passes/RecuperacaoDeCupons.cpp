@@ -42,7 +42,7 @@ void TRecuperacaoDeCupons::contaFalhasDaBiblioteca()
     for (const FalhasPendentes::TFalha& falha :
          FalhasPendentes::le(PastaBase::sob({u"CrashReports"_s}))) {
         if (falha.idCupom > 0)
-            m_dm.doContaFalhaDoAparelho(falha.idCupom, falha.sessao);
+            m_dm.doContaFalhaDoAparelho(falha.idCupom);
         FalhasPendentes::marcaRegistrada(falha);
     }
 }

@@ -3,6 +3,7 @@
 #include "Apoio.h"
 #include "app/Mensagens.h"
 #include "app/Versao.h"
+#include "app/passes/Interrupcao.h"
 #include "support/Ambiente.h"
 
 #if __has_include("config/Configuracoes.h")
@@ -382,6 +383,25 @@ TEST_F(PrincipalTest, ClosingDuringAPassWaitsForItWhileShowingThatItIsFinishing)
     EXPECT_FALSE(janela->passeEmAndamento());
     EXPECT_EQ(linhas(janela->mmoLog).last(),
               QStringLiteral("Não existem Cupons para Cancelar ..."));
+}
+
+TEST_F(PrincipalTest, AStopSignalClosesWithoutTheQuestionAndStopsThePassBetweenCoupons)
+{
+    struct Limpeza {
+        ~Limpeza() { InterrupcaoDosPasses::cancela(); }
+    } limpeza;
+    mostra();
+    passeEmAndamento();
+
+    janela->encerraPorSinal();
+
+    EXPECT_TRUE(respostas.textos().isEmpty()) << "a stop signal asks nothing";
+    EXPECT_TRUE(InterrupcaoDosPasses::pedida());
+    EXPECT_TRUE(janela->encerrando());
+    EXPECT_EQ(janela->btnMonitorar->text(), QStringLiteral("FINALIZANDO ..."));
+    QTimer::singleShot(0, [this] { travaPasse.abre(); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the program ends once the pass has ended";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "passes/AmbientePasses.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <csignal>
 #include <list>
@@ -204,5 +206,53 @@ TEST_F(ServicoReal, TwoServicesOnOneQueueHaveEachSaleAuthorisedOnce)
     EXPECT_EQ(chaves.size(), 8);
     EXPECT_EQ(primeiro.erros() + segundo.erros(), QStringList());
 }
+
+// What makes a service that runs but will never work a queue is said on standard error at once.
+struct CasoDeAviso {
+    const char* nome;
+    QString intervalo;
+    bool configuracaoIlegivel;
+    QString inicioDoAviso;
+};
+
+void PrintTo(const CasoDeAviso& aCaso, std::ostream* aSaida)
+{
+    *aSaida << aCaso.nome;
+}
+
+class AvisoNaPartida : public ServicoReal, public ::testing::WithParamInterface<CasoDeAviso>
+{
+};
+
+TEST_P(AvisoNaPartida, IsWrittenOnStandardErrorAndTheServiceKeepsRunning)
+{
+    const CasoDeAviso caso = GetParam();
+    THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
+                              caso.intervalo);
+    QString aviso = caso.inicioDoAviso;
+    if (caso.configuracaoIlegivel) {
+        // A folder where the settings file should be: it exists, and no one can read it as a file.
+        QFile::remove(trabalho.configIni());
+        ASSERT_TRUE(QDir().mkpath(trabalho.configIni()));
+        aviso = aviso.arg(QFileInfo(trabalho.configIni()).absoluteFilePath());
+    }
+
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(servico.esperaAte([&] { return !servico.erros().isEmpty(); }, 10000));
+
+    EXPECT_TRUE(servico.erros().first().startsWith(aviso)) << servico.erros().join(u'\n').toStdString();
+    ASSERT_TRUE(servico.encerra(SIGTERM));
+    EXPECT_EQ(servico.codigoDeSaida(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, AvisoNaPartida,
+    ::testing::Values(
+        CasoDeAviso{"IntervalZero", u"0"_s, false,
+                    u"INTERVALO_MONITORAMENTO é 0: nenhum monitoramento será feito"_s},
+        CasoDeAviso{"IntervalNegative", u"-5"_s, false,
+                    u"INTERVALO_MONITORAMENTO é -5: nenhum monitoramento será feito"_s},
+        CasoDeAviso{"SettingsUnreadable", u"1"_s, true, u"Não foi possível ler %1: "_s}),
+    [](const ::testing::TestParamInfo<CasoDeAviso>& aInfo) { return aInfo.param.nome; });
 
 } // namespace

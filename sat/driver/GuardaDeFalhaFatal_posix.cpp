@@ -22,6 +22,8 @@ char g_pasta[kTamanhoPasta] = {};
 char g_texto[kTamanhoTexto] = {};
 std::atomic<bool> g_emChamada{false};
 std::mutex g_preparo;
+// What handled each signal before, put back before the signal is raised again.
+struct sigaction g_anteriores[kSinais.size()];
 
 // An alternate stack, so that a library that overflowed its stack still gets its report.
 alignas(16) char g_pilhaAlternativa[64 * 1024];
@@ -97,9 +99,11 @@ extern "C" void aoSinalFatal(int aSinal)
             }
         }
     }
-    // Back to the default action, so that the process ends as the signal asks (and leaves a core
-    // file where the system keeps them).
-    ::signal(aSinal, SIG_DFL);
+    // Back to whatever handled the signal before (the default action: the process ends as the
+    // signal asks), so that other crash handlers still see it.
+    for (std::size_t i = 0; i < kSinais.size(); ++i)
+        if (kSinais[i] == aSinal)
+            ::sigaction(aSinal, &g_anteriores[i], nullptr);
     ::raise(aSinal);
 }
 
@@ -118,8 +122,8 @@ void instala(const std::string& aPastaDeRelatorios)
         acao.sa_handler = aoSinalFatal;
         sigemptyset(&acao.sa_mask);
         acao.sa_flags = SA_ONSTACK | SA_RESETHAND;
-        for (const int sinal : kSinais)
-            ::sigaction(sinal, &acao, nullptr);
+        for (std::size_t i = 0; i < kSinais.size(); ++i)
+            ::sigaction(kSinais[i], &acao, &g_anteriores[i]);
     });
 }
 

@@ -221,13 +221,16 @@ TEST_F(Exercicio, TwoMonitorsWithBaseFoldersOfTheirOwnShareTheQueueWithoutDoubli
 
 TEST_F(Exercicio, AStopRequestEndsTheServiceAfterTheCouponInHand)
 {
-    registraAparelho(u"900000001"_s, 150);
+    registraAparelho(u"900000001"_s, 200);
     const QList<qint32> vendas = insereVendas(30);
     auto servico = inicia();
     ASSERT_TRUE(servico->esperaAte([&] { return servico->saida().contains(u"Gravando dados ..."_s); },
                                    30000));
 
+    QElapsedTimer parada;
+    parada.start();
     ASSERT_TRUE(servico->encerra(30000));
+    RecordProperty("stop_ms", static_cast<int>(parada.elapsed()));
 
     EXPECT_EQ(servico->comoTerminou(), QProcess::NormalExit);
     EXPECT_LT(processadas(vendas), vendas.size() / 2)

@@ -1,14 +1,14 @@
 #include "app/Principal.h"
 
 #include "app/Entrega.h"
-#include "app/Janelas.h"
-#include "app/Mensagens.h"
 #include "app/TextoDoLog.h"
 #include "app/Versao.h"
 #include "app/passes/Interrupcao.h"
 #include "config/Configuracoes.h"
 #include "config/HelperIni.h"
 #include "registry/CadastroAparelho.h"
+#include "widgets/Janelas.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -202,7 +202,7 @@ void TfrmPrincipal::C2Click()
         Mensagens::erro(this, kTesteEmAndamento);
         return;
     }
-    abreModal(frmCadastroAparelho);
+    abreModal(frmCadastroAparelho, [this] { return m_ciclo.testeEmAndamento(); });
 }
 
 void TfrmPrincipal::T1Click()

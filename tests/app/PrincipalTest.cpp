@@ -1,12 +1,12 @@
 #include "app/Principal.h"
 
 #include "Apoio.h"
-#include "app/Janelas.h"
-#include "app/Mensagens.h"
 #include "app/Versao.h"
 #include "app/passes/Interrupcao.h"
 #include "config/Configuracoes.h"
 #include "support/Ambiente.h"
+#include "widgets/Janelas.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -2,9 +2,9 @@
 
 #include "UsuarioComum.h"
 #include "app/Estilo.h"
-#include "app/Mensagens.h"
 #include "config/HelperIni.h"
 #include "support/Ambiente.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/Mensagens.h"
 #include "data/DataModule.h"
 #include "emulator/fixture/DispositivoEmulado.h"
 #include "registry/ComandosAparelho.h"
 #include "sat/DataModuleSAT.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
+#include "widgets/Mensagens.h"
 
 #include <QList>
 #include <QString>

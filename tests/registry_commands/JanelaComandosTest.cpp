@@ -31,7 +31,7 @@ protected:
 
     void abre()
     {
-        frm = std::make_unique<TfrmCadastroAparelho>();
+        frm = std::make_unique<TfrmCadastroAparelho>([this] { return testeEmAndamento; });
         frm->show();
     }
 
@@ -58,6 +58,27 @@ TEST_F(JanelaComAparelho, CommandButtonsActOnTheSelectedStoredDevice)
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
     EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.Resposta().mensagemRetorno);
+}
+
+TEST_F(JanelaComAparelho, CommandButtonsAskTheMainWindowWhetherADeviceTestRuns)
+{
+    abre();
+    testeEmAndamento = true;
+
+    for (const char* botao : {"btn1", "btn2", "btn10", "btn3", "btn4", "btn5"})
+        clica(botao);
+
+    EXPECT_EQ(funcoesChamadas(), QStringList());
+    ASSERT_EQ(respostas.mostradas().size(), 6);
+    for (const Mensagens::Mostrada& mostrada : respostas.mostradas()) {
+        EXPECT_EQ(mostrada.tipo, Tipo::Erro);
+        EXPECT_EQ(mostrada.texto, u"É necessário aguardar o fim do Teste dos Aparelhos !"_s);
+    }
+
+    testeEmAndamento = false;
+    respostas.limpa();
+    clica("btn1");
+    EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
 }
 
 TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)

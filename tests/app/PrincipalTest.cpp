@@ -1,10 +1,10 @@
 #include "app/Principal.h"
 
-#include "Apoio.h"
 #include "app/Versao.h"
 #include "app/passes/Interrupcao.h"
 #include "config/Configuracoes.h"
 #include "support/Ambiente.h"
+#include "support/Espera.h"
 #include "widgets/Janelas.h"
 #include "widgets/Mensagens.h"
 

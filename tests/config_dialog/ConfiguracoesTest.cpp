@@ -362,8 +362,8 @@ TEST_P(FalhaAoGravar, StopsAtTheRefusedKeyReportsWhyAndLosesNothing)
         somenteLeitura(trabalho.caminho());
     {
         ComoUsuarioComum usuario;
-        if (!usuario.ativo())
-            GTEST_SKIP() << "cannot act as an ordinary user here";
+        ASSERT_TRUE(usuario.ativo())
+            << "the folder permissions cannot be tried: seteuid to an ordinary user failed";
         grava();
     }
     QFile::setPermissions(trabalho.caminho(),

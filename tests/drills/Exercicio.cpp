@@ -12,7 +12,7 @@ void Exercicio::SetUp()
     QString motivo;
     if (!Vorantisd::disponivel(&motivo))
         GTEST_SKIP() << motivo.toStdString();
-    gravaConfiguracaoDosAparelhos();
+    ConfiguracaoDeTeste().grava();
     THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
                               u"1"_s);
 }

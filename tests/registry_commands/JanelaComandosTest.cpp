@@ -19,8 +19,8 @@ protected:
     {
         // The window takes the persistence module's turn itself.
         turno.reset();
-        dm = modulo.get();
-        dmSAT = sat.get();
+        dm = modDados.get();
+        dmSAT = modSat.get();
     }
     ~JanelaComAparelho() override
     {
@@ -57,7 +57,7 @@ TEST_F(JanelaComAparelho, CommandButtonsActOnTheSelectedStoredDevice)
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
-    EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.Resposta().mensagemRetorno);
+    EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.Resposta().mensagemRetorno);
 }
 
 TEST_F(JanelaComAparelho, CommandButtonsAskTheMainWindowWhetherADeviceTestRuns)
@@ -92,8 +92,8 @@ TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)
         frm.reset();
         {
             // A device prepared before must not stand in for the missing selection.
-            const TTurno vez(modulo->uso());
-            sat->doConfiguraSAT(kSerie);
+            const TTurno vez(modDados->uso());
+            modSat->doConfiguraSAT(kSerie);
         }
         if (c.esvazia)
             banco.executa(u"DELETE FROM TB_APARELHO_SAT"_s);

@@ -1,6 +1,6 @@
 #include "app/Estilo.h"
 
-#include "app/Mensagens.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QFile>

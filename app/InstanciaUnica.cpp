@@ -1,15 +1,11 @@
 #include "app/InstanciaUnica.h"
 
+#include "platform/Sessao.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace
 {
@@ -29,13 +25,7 @@ TInstanciaUnica::~TInstanciaUnica() = default;
 
 QString TInstanciaUnica::nomeDaSessao()
 {
-#ifdef _WIN32
-    DWORD sessao = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &sessao);
-    return QStringLiteral("Vorantis-sessao-%1").arg(sessao);
-#else
-    return QStringLiteral("Vorantis-%1").arg(getuid());
-#endif
+    return QStringLiteral("Vorantis-") + QString::fromStdString(Sessao::identificador());
 }
 
 bool TInstanciaUnica::tornaPrimeira()

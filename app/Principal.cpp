@@ -1,22 +1,14 @@
 #include "app/Principal.h"
 
 #include "app/Entrega.h"
-#include "app/Janelas.h"
-#include "app/Mensagens.h"
 #include "app/TextoDoLog.h"
 #include "app/Versao.h"
 #include "app/passes/Interrupcao.h"
-#include "common/Erro.h"
-#include "config/HelperIni.h"
-
-#if __has_include("config/Configuracoes.h")
 #include "config/Configuracoes.h"
-#define VORANTIS_TEM_CONFIGURACOES 1
-#endif
-#if __has_include("registry/CadastroAparelho.h")
+#include "config/HelperIni.h"
 #include "registry/CadastroAparelho.h"
-#define VORANTIS_TEM_CADASTRO 1
-#endif
+#include "widgets/Janelas.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -198,9 +190,7 @@ void TfrmPrincipal::C3Click()
 {
     if (guardaRecusa())
         return;
-#ifdef VORANTIS_TEM_CONFIGURACOES
     abreModal(frmConfiguracoes);
-#endif
 }
 
 void TfrmPrincipal::C2Click()
@@ -212,9 +202,7 @@ void TfrmPrincipal::C2Click()
         Mensagens::erro(this, kTesteEmAndamento);
         return;
     }
-#ifdef VORANTIS_TEM_CADASTRO
-    abreModal(frmCadastroAparelho);
-#endif
+    abreModal(frmCadastroAparelho, [this] { return m_ciclo.testeEmAndamento(); });
 }
 
 void TfrmPrincipal::T1Click()
@@ -318,30 +306,17 @@ void TfrmPrincipal::doMonitoraFila()
     m_ciclo.doMonitoraFila();
 }
 
-namespace
-{
-
-void executa(const TEtapasDoMonitor::Etapa& aEtapa, ILogMonitor& aLog, const QString& aNome)
-{
-    if (!aEtapa)
-        throw EVorantis(aNome + QStringLiteral(" não foi instalado !"));
-    aEtapa(aLog);
-}
-
-} // namespace
-
 void TfrmPrincipal::doProcessaVendas()
 {
-    executa(m_etapas.doProcessaVendas, *this, QStringLiteral("O processamento de vendas"));
+    m_etapas.doProcessaVendas(*this);
 }
 
 void TfrmPrincipal::doProcessaCancelamentos()
 {
-    executa(m_etapas.doProcessaCancelamentos, *this,
-            QStringLiteral("O processamento de cancelamentos"));
+    m_etapas.doProcessaCancelamentos(*this);
 }
 
 void TfrmPrincipal::doTestarAparelhos()
 {
-    executa(m_etapas.doTestarAparelhos, *this, QStringLiteral("O teste de aparelhos"));
+    m_etapas.doTestarAparelhos(*this);
 }

@@ -12,6 +12,8 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class TfrmCadastroAparelho;
+class TfrmConfiguracoes;
 
 // The main window: the monitor's log, its start/stop button and the menus. The log's three
 // operations can be called from any thread; from a background thread each is handed to the
@@ -90,3 +92,7 @@ private:
 };
 
 extern TfrmPrincipal* frmPrincipal;
+// The dialogs opened from the main window's menu, each reachable through its global while it is
+// shown and null otherwise.
+extern TfrmConfiguracoes* frmConfiguracoes;
+extern TfrmCadastroAparelho* frmCadastroAparelho;

@@ -4,6 +4,7 @@
 #include "common/PastaBase.h"
 #include "common/Relogio.h"
 #include "config/HelperIni.h"
+#include "platform/PilhaDeChamadas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,15 +15,6 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
-
-#if defined(__GLIBC__) || defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
-#if defined(__GLIBC__)
-#include <execinfo.h>
-#endif
 
 namespace RelatorioDeFalha
 {
@@ -35,25 +27,10 @@ const QString kOculto = QStringLiteral("********");
 QMutex g_trava;
 QStringList g_segredos;
 
-QString desfazNome(const char* aNome)
-{
-#if defined(__GLIBCXX__)
-    int estado = 0;
-    std::unique_ptr<char, decltype(&std::free)> legivel(
-        abi::__cxa_demangle(aNome, nullptr, nullptr, &estado), &std::free);
-    if (estado == 0 && legivel)
-        return QString::fromUtf8(legivel.get());
-#endif
-    return QString::fromUtf8(aNome);
-}
-
 QString tipoDaExcecaoAtual()
 {
-#if defined(__GLIBCXX__)
-    if (const std::type_info* tipo = abi::__cxa_current_exception_type())
-        return desfazNome(tipo->name());
-#endif
-    return QStringLiteral("desconhecido");
+    const std::string tipo = PilhaDeChamadas::tipoDaExcecaoAtual();
+    return tipo.empty() ? QStringLiteral("desconhecido") : QString::fromStdString(tipo);
 }
 
 bool nomeDeSenha(const QString& aChave)
@@ -115,27 +92,11 @@ TFalha descreve(std::exception_ptr aFalha)
 
 QString pilhaDeChamadas()
 {
-#if defined(__GLIBC__)
-    void* enderecos[64];
-    const int quantos = backtrace(enderecos, 64);
-    std::unique_ptr<char*, decltype(&std::free)> simbolos(backtrace_symbols(enderecos, quantos),
-                                                          &std::free);
-    if (!simbolos)
-        return {};
     QStringList linhas;
-    static const QRegularExpression nomeMangled(QStringLiteral("\\((_Z[^+)]+)"));
-    for (int i = 0; i < quantos; ++i) {
-        QString linha = QString::fromLocal8Bit(simbolos.get()[i]);
-        const QRegularExpressionMatch achado = nomeMangled.match(linha);
-        if (achado.hasMatch())
-            linha.replace(achado.capturedStart(1), achado.capturedLength(1),
-                          desfazNome(achado.captured(1).toLatin1().constData()));
-        linhas.append(QStringLiteral("#%1 %2").arg(i).arg(linha));
-    }
+    for (const std::string& quadro : PilhaDeChamadas::daThreadAtual())
+        linhas.append(
+            QStringLiteral("#%1 %2").arg(linhas.size()).arg(QString::fromLocal8Bit(quadro)));
     return linhas.join(QLatin1Char('\n'));
-#else
-    return {};
-#endif
 }
 
 QString monta(const TFalha& aFalha, const QString& aOrigem, const QString& aPilha)

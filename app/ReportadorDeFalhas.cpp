@@ -1,7 +1,7 @@
 #include "app/ReportadorDeFalhas.h"
 
-#include "app/Mensagens.h"
 #include "app/RelatorioDeFalha.h"
+#include "widgets/Mensagens.h"
 
 #include <QEvent>
 

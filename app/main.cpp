@@ -1,9 +1,11 @@
 #include "app/Estilo.h"
 #include "app/InstanciaUnica.h"
 #include "app/Modulos.h"
+#include "app/PastaBaseDoInicio.h"
 #include "app/Principal.h"
 #include "app/ReportadorDeFalhas.h"
-#include "app/servico/SinaisDeParada.h"
+#include "app/SinaisDeParada.h"
+#include "widgets/Mensagens.h"
 
 #include <memory>
 
@@ -12,6 +14,10 @@ int main(int argc, char* argv[])
     TAplicacao aplicacao(argc, argv);
     aplicacao.setApplicationName(QStringLiteral("Vorantis"));
     aplicacao.setApplicationDisplayName(QStringLiteral("Vorantis"));
+    if (const QString erro = PastaBaseDoInicio::aplica(aplicacao.arguments()); !erro.isEmpty()) {
+        Mensagens::erro(nullptr, erro);
+        return 2;
+    }
 
     TInstanciaUnica instancia;
     if (!instancia.tornaPrimeira())

@@ -10,7 +10,10 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
 
-option(VORANTIS_WERROR "Treat compiler warnings as errors" OFF)
+option(VORANTIS_WERROR "Treat compiler warnings as errors (scripts/build always does)" OFF)
+option(VORANTIS_CHECK_THREADS
+    "Stop the program when two threads use the persistence module at once (Debug builds and the test run's build do)"
+    OFF)
 
 add_library(vorantis_settings INTERFACE)
 target_compile_options(vorantis_settings INTERFACE -Wall -Wextra)
@@ -20,4 +23,4 @@ endif()
 target_compile_definitions(vorantis_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
-    $<$<CONFIG:Debug>:VORANTIS_CHECK_THREADS>)
+    $<$<OR:$<BOOL:${VORANTIS_CHECK_THREADS}>,$<CONFIG:Debug>>:VORANTIS_CHECK_THREADS>)

@@ -21,7 +21,7 @@ QString caminho()
     return g_substituta;
 }
 
-void substituiParaTestes(const QString& pasta)
+void escolhe(const QString& pasta)
 {
     QMutexLocker trava(&g_trava);
     g_substituta = pasta;

@@ -1,10 +1,10 @@
 #include "config/Configuracoes.h"
 
-#include "app/Mensagens.h"
 #include "common/Erro.h"
-#include "config/Aparencia.h"
 #include "config/HelperIni.h"
-#include "config/SpinInteiro.h"
+#include "widgets/Aparencia.h"
+#include "widgets/Mensagens.h"
+#include "widgets/SpinInteiro.h"
 
 #include <QCheckBox>
 #include <QComboBox>

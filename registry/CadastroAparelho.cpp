@@ -1,15 +1,14 @@
 #include "registry/CadastroAparelho.h"
 
-#include "app/Mensagens.h"
-#include "app/Principal.h"
 #include "common/Erro.h"
-#include "config/Aparencia.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "registry/CamposDoAparelho.h"
 #include "registry/ColunasDaGrade.h"
 #include "registry/ComandosAparelho.h"
 #include "sat/DataModuleSAT.h"
+#include "widgets/Aparencia.h"
+#include "widgets/Mensagens.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,9 +86,10 @@ QPushButton* botaoDeIcone(QWidget* pai, const char* nome, const QString& icone, 
 
 } // namespace
 
-TfrmCadastroAparelho::TfrmCadastroAparelho(QWidget* parent)
+TfrmCadastroAparelho::TfrmCadastroAparelho(std::function<bool()> aTesteEmAndamento, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_testeEmAndamento(std::move(aTesteEmAndamento))
 {
     carregaIcones();
     setWindowTitle(QStringLiteral("Cadastro de Aparelho SAT"));
@@ -500,8 +500,7 @@ QString TfrmCadastroAparelho::numeroSerieSelecionado() const
 
 TComandosAparelho TfrmCadastroAparelho::comandos()
 {
-    return TComandosAparelho(this, *dmSAT,
-                             [] { return frmPrincipal && frmPrincipal->testeEmAndamento(); });
+    return TComandosAparelho(this, *dmSAT, m_testeEmAndamento);
 }
 
 void TfrmCadastroAparelho::btn1Click()

@@ -3,6 +3,7 @@
 #include "data/UsoExclusivo.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -19,13 +20,15 @@ class TCrudAparelhos;
 // The device registry: adds, edits, switches off and deletes the rows of TB_APARELHO_SAT through
 // the persistence module's editable device list, and runs the device commands on the selected
 // row. The list is opened when the window shows and closed, discarding pending edits, when it
-// closes; the window holds the persistence module's turn meanwhile.
+// closes; the window holds the persistence module's turn meanwhile. The device commands ask
+// aTesteEmAndamento whether a device test run is using the driver.
 class TfrmCadastroAparelho final : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TfrmCadastroAparelho(QWidget* parent = nullptr);
+    explicit TfrmCadastroAparelho(std::function<bool()> aTesteEmAndamento,
+                                  QWidget* parent = nullptr);
     ~TfrmCadastroAparelho() override;
 
     void done(int resultado) override;
@@ -100,6 +103,7 @@ private:
     TColunasDaGrade* m_grade = nullptr;
     QDataWidgetMapper* ds = nullptr;
     std::optional<TTurno> m_turno;
+    std::function<bool()> m_testeEmAndamento;
     bool m_alterado = false;
     bool m_aberta = false;
     // Set while the window itself changes the list, so that the grid following it is not

@@ -1,10 +1,10 @@
 #include "registry/ComandosAparelho.h"
 
-#include "app/Mensagens.h"
 #include "common/Erro.h"
 #include "config/HelperIni.h"
 #include "registry/RelatorioStatus.h"
 #include "sat/DataModuleSAT.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <utility>

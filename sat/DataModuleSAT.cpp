@@ -6,11 +6,11 @@
 #include "common/Relogio.h"
 #include "config/HelperIni.h"
 #include "data/DataModule.h"
+#include "platform/GuardaDeFalhaFatal.h"
 #include "sat/cfe/CFe.h"
 #include "sat/cfe/CFeCanc.h"
 #include "sat/cfe/VendaDeTeste.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
-#include "sat/driver/GuardaDeFalhaFatal.h"
 #include "sat/modulo/TextoOitoBits.h"
 
 #include <QDir>

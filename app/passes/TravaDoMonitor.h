@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TravaDeArquivo.h"
+
 #include <QString>
 #include <optional>
 
@@ -26,11 +28,7 @@ public:
     ~TTravaDoMonitor();
 
 private:
-#ifdef _WIN32
-    using Alca = void*;
-#else
-    using Alca = int;
-#endif
+    using Alca = TravaDeArquivo::Alca;
     explicit TTravaDoMonitor(Alca aAlca)
         : m_alca(aAlca)
     {

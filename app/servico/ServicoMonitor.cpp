@@ -1,7 +1,6 @@
 #include "app/servico/ServicoMonitor.h"
 
 #include "app/TextoDoLog.h"
-#include "common/Erro.h"
 #include "config/HelperIni.h"
 
 #include <QFile>
@@ -15,18 +14,9 @@ TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, st
     , m_log(aLog)
     , m_erros(aErros)
 {
-    const auto etapa = [this](const TEtapasDoMonitor::Etapa& aEtapa, const QString& aNome) {
-        return [this, &aEtapa, aNome] {
-            if (!aEtapa)
-                throw EVorantis(aNome + QStringLiteral(" não foi instalado !"));
-            aEtapa(m_log);
-        };
-    };
-    m_ciclo.defineEtapas(
-        etapa(m_etapas.doProcessaVendas, QStringLiteral("O processamento de vendas")),
-        etapa(m_etapas.doProcessaCancelamentos,
-              QStringLiteral("O processamento de cancelamentos")));
-    m_ciclo.defineTeste(etapa(m_etapas.doTestarAparelhos, QStringLiteral("O teste de aparelhos")));
+    m_ciclo.defineEtapas([this] { m_etapas.doProcessaVendas(m_log); },
+                         [this] { m_etapas.doProcessaCancelamentos(m_log); });
+    m_ciclo.defineTeste([this] { m_etapas.doTestarAparelhos(m_log); });
     m_ciclo.defineAoDescartar([this](const QString& aMensagem) { reportaFalha(aMensagem); });
     connect(&m_ciclo, &TCicloMonitor::ocioso, this, [this] {
         if (m_encerrando)

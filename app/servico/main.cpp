@@ -1,19 +1,24 @@
 #include "app/Modulos.h"
+#include "app/PastaBaseDoInicio.h"
+#include "app/SinaisDeParada.h"
 #include "app/passes/Interrupcao.h"
 #include "app/servico/LogFluxo.h"
 #include "app/servico/ServicoMonitor.h"
-#include "app/servico/SinaisDeParada.h"
 #include "common/Erro.h"
+#include "platform/AvisoDeParada.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     // A closed output must not end the service: the write fails and the pass reports it.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignoraEscritaSemLeitor();
     QCoreApplication aplicacao(argc, argv);
+    if (const QString erro = PastaBaseDoInicio::aplica(aplicacao.arguments()); !erro.isEmpty()) {
+        std::fprintf(stderr, "%s\n", erro.toUtf8().constData());
+        return 2;
+    }
     TSinaisDeParada sinais;
     TLogFluxo log(stdout);
     TServicoMonitor servico(etapasDoPrograma(), log, stderr);

@@ -1,13 +1,9 @@
 #include "sat/driver/BibliotecaSat.h"
 
+#include "platform/BibliotecaDinamica.h"
+
 #include <filesystem>
 #include <utility>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 // Only 32-bit x86 has two conventions; elsewhere both names mean the platform's one convention.
 #if defined(__i386__) || defined(_M_IX86)
@@ -44,65 +40,6 @@ constexpr std::array<const char*, kQuantidadeFuncoesSat> kNomes = {
     "TrocarCodigoDeAtivacao",
     "ConsultarUltimaSessaoFiscal",
 };
-
-#ifdef _WIN32
-
-std::string erroDoSistema()
-{
-    const DWORD codigo = GetLastError();
-    char* texto = nullptr;
-    const DWORD tamanho = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, codigo, 0, reinterpret_cast<char*>(&texto), 0, nullptr);
-    std::string mensagem = tamanho ? std::string(texto, tamanho) : std::to_string(codigo);
-    LocalFree(texto);
-    return mensagem;
-}
-
-void* abre(const std::string& caminho)
-{
-    return LoadLibraryA(caminho.c_str());
-}
-void* procura(void* handle, const char* nome)
-{
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), nome));
-}
-void fecha(void* handle)
-{
-    FreeLibrary(static_cast<HMODULE>(handle));
-}
-bool temPasta(const std::string& caminho)
-{
-    return caminho.find_first_of("\\/:") != std::string::npos;
-}
-
-#else
-
-std::string erroDoSistema()
-{
-    const char* texto = dlerror();
-    return texto ? texto : std::string();
-}
-
-void* abre(const std::string& caminho)
-{
-    return dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-void* procura(void* handle, const char* nome)
-{
-    dlerror();
-    return dlsym(handle, nome);
-}
-void fecha(void* handle)
-{
-    dlclose(handle);
-}
-bool temPasta(const std::string& caminho)
-{
-    return caminho.find('/') != std::string::npos;
-}
-
-#endif
 
 // Each convention calls from a function of its own: GCC 12 merges two calls that differ only in
 // their convention when they sit in one function, and every stdcall call then cleans up as cdecl.
@@ -164,20 +101,20 @@ FalhaBibliotecaSat::FalhaBibliotecaSat(Tipo tipo, std::string funcao, std::strin
 BibliotecaSat::BibliotecaSat(const std::string& caminho, ConvencaoChamada convencao)
     : m_convencao(convencao)
 {
-    if (temPasta(caminho)) {
+    if (BibliotecaDinamica::temPasta(caminho)) {
         std::error_code erro;
         if (!std::filesystem::is_regular_file(caminho, erro))
             throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, {}, caminho);
     }
-    m_handle = abre(caminho);
+    m_handle = BibliotecaDinamica::abre(caminho);
     if (!m_handle)
         throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, kNomes.front(),
-                                 erroDoSistema());
+                                 BibliotecaDinamica::erro());
     for (std::size_t i = 0; i < kNomes.size(); ++i) {
-        m_funcoes[i] = procura(m_handle, kNomes[i]);
+        m_funcoes[i] = BibliotecaDinamica::procura(m_handle, kNomes[i]);
         const bool opcional = static_cast<FuncaoSat>(i) == FuncaoSat::ConsultarUltimaSessaoFiscal;
         if (!m_funcoes[i] && !opcional) {
-            const std::string detalhe = erroDoSistema();
+            const std::string detalhe = BibliotecaDinamica::erro();
             libera();
             throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, kNomes[i],
                                      detalhe);
@@ -217,7 +154,7 @@ void BibliotecaSat::libera() noexcept
 {
     m_funcoes = {};
     if (m_handle)
-        fecha(std::exchange(m_handle, nullptr));
+        BibliotecaDinamica::fecha(std::exchange(m_handle, nullptr));
 }
 
 template <typename... Argumentos>

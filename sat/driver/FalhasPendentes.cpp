@@ -1,6 +1,6 @@
 #include "sat/driver/FalhasPendentes.h"
 
-#include "sat/driver/GuardaDeFalhaFatal.h"
+#include "platform/GuardaDeFalhaFatal.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "common/Erro.h"
 #include "common/Regional.h"
 #include "common/Relogio.h"
+#include "platform/GuardaDeFalhaFatal.h"
 #include "sat/driver/DocumentoTexto.h"
 #include "sat/driver/GravacaoSat.h"
-#include "sat/driver/GuardaDeFalhaFatal.h"
 #include "sat/driver/LogSat.h"
 #include "sat/driver/TextoSat.h"
 

@@ -1,8 +1,8 @@
 #include "app/CicloMonitor.h"
 
-#include "Apoio.h"
 #include "app/Entrega.h"
 #include "common/Erro.h"
+#include "support/Espera.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

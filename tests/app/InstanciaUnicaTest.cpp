@@ -1,8 +1,8 @@
 #include "app/InstanciaUnica.h"
 
-#include "Apoio.h"
 #include "app/Versao.h"
 #include "support/Ambiente.h"
+#include "support/Espera.h"
 
 #include <QDir>
 #include <QLocalServer>

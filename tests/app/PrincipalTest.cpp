@@ -1,16 +1,12 @@
 #include "app/Principal.h"
 
-#include "Apoio.h"
-#include "app/Mensagens.h"
 #include "app/Versao.h"
 #include "app/passes/Interrupcao.h"
-#include "support/Ambiente.h"
-
-#if __has_include("config/Configuracoes.h")
-#include "app/Janelas.h"
 #include "config/Configuracoes.h"
-#define VORANTIS_TEM_CONFIGURACOES 1
-#endif
+#include "support/Ambiente.h"
+#include "support/Espera.h"
+#include "widgets/Janelas.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -221,7 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDeGuarda{"TesteFinalizando", &TfrmPrincipal::T1, Estado::Finalizando}),
     [](const auto& aInfo) { return std::string(aInfo.param.nome); });
 
-#ifdef VORANTIS_TEM_CONFIGURACOES
 TEST_F(PrincipalTest, SettingsOpensItsDialogModallyAndDestroysItWhenItCloses)
 {
     QPointer<QWidget> aberto;
@@ -240,7 +235,6 @@ TEST_F(PrincipalTest, SettingsOpensItsDialogModallyAndDestroysItWhenItCloses)
     EXPECT_TRUE(aberto.isNull()) << "destroyed when it closes";
     EXPECT_TRUE(respostas.textos().isEmpty());
 }
-#endif
 
 TEST_F(PrincipalTest, TestingTheDevicesRunsInTheBackgroundAndRefusesOverlaps)
 {

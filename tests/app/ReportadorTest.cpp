@@ -1,8 +1,8 @@
-#include "app/Mensagens.h"
 #include "app/RelatorioDeFalha.h"
 #include "app/ReportadorDeFalhas.h"
 #include "common/Erro.h"
 #include "support/Ambiente.h"
+#include "widgets/Mensagens.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "Apoio.h"
+#include "app/SinaisDeParada.h"
 #include "app/servico/LogFluxo.h"
 #include "app/servico/ServicoMonitor.h"
-#include "app/servico/SinaisDeParada.h"
 #include "common/Erro.h"
 #include "support/Ambiente.h"
+#include "support/Espera.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -166,9 +166,11 @@ TEST_P(VorantisdTest, TheServiceStopsCleanlyOnTheSignal)
 {
     DiretorioDeTrabalho trabalho;
     trabalho.escreveConfig("[CONFIGURACAO]\r\nINTERVALO_MONITORAMENTO=1\r\n");
+    const PastaDeTeste base;
     QProcess servico;
     servico.setWorkingDirectory(trabalho.caminho());
-    servico.start(QStringLiteral(VORANTISD_EXECUTAVEL), {});
+    servico.start(QStringLiteral(VORANTISD_EXECUTAVEL),
+                  {QStringLiteral("--pasta-base"), base.caminho()});
     ASSERT_TRUE(servico.waitForStarted());
     // Let it run a few cycles before the signal.
     servico.waitForFinished(2500);

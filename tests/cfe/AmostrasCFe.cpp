@@ -5,20 +5,8 @@
 #include "sat/driver/SatConfig.h"
 #include "support/Ambiente.h"
 
-#include <QDir>
-#include <stdexcept>
-
 namespace AmostrasCFe
 {
-
-QByteArray amostra(const QString& nome)
-{
-    const QByteArray bytes =
-        conteudoDoArquivo(QDir(QStringLiteral(VORANTIS_SAMPLES_DIR)).filePath(nome));
-    if (bytes.isEmpty())
-        throw std::runtime_error("sample missing: " + nome.toStdString());
-    return bytes;
-}
 
 QByteArray vendaComItens(int itens)
 {

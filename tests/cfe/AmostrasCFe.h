@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sat/SatTipos.h"
+#include "support/Ambiente.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,7 @@ namespace AmostrasCFe
 {
 
 // The bytes of a sample file; throws when it cannot be read.
-QByteArray amostra(const QString& nome);
+using ::amostra;
 
 // cfe-teste.xml with its one item repeated to this many, numbered 1 to n.
 QByteArray vendaComItens(int itens);

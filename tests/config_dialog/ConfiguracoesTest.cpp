@@ -2,9 +2,9 @@
 
 #include "UsuarioComum.h"
 #include "app/Estilo.h"
-#include "app/Mensagens.h"
 #include "config/HelperIni.h"
 #include "support/Ambiente.h"
+#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -362,8 +362,8 @@ TEST_P(FalhaAoGravar, StopsAtTheRefusedKeyReportsWhyAndLosesNothing)
         somenteLeitura(trabalho.caminho());
     {
         ComoUsuarioComum usuario;
-        if (!usuario.ativo())
-            GTEST_SKIP() << "cannot act as an ordinary user here";
+        ASSERT_TRUE(usuario.ativo())
+            << "the folder permissions cannot be tried: seteuid to an ordinary user failed";
         grava();
     }
     QFile::setPermissions(trabalho.caminho(),

@@ -24,8 +24,9 @@ TEST(ConexaoTest, SemConfigIniUsaCupomFdbDaPastaBase)
     DiretorioDeTrabalho diretorio;
     PastaBaseDeTeste base;
     BancoDeTeste::criaComScript(base.arquivo(QStringLiteral("CUPOM.FDB")));
-    if (qEnvironmentVariableIsSet("VORANTIS_DB_PASSWORD"))
-        GTEST_SKIP() << "the server's password is not the default one";
+    ASSERT_EQ(qEnvironmentVariable("VORANTIS_DB_PASSWORD", QStringLiteral("quodbrine")),
+              QStringLiteral("quodbrine"))
+        << "the server's password is not the program's default, which this test connects with";
     {
         Tdm modulo;
         modulo.DataModuleCreate();

@@ -1,9 +1,8 @@
 // Drills: the service is killed, its database cut away, its device's library crashes, its output
 // closes; through all of it every sale is authorised exactly once and ends in its row.
 #include "Exercicio.h"
-
 #include "data/DataModule.h"
-#include "sat/driver/GuardaDeFalhaFatal.h"
+#include "platform/GuardaDeFalhaFatal.h"
 
 #include <QDir>
 #include <QElapsedTimer>

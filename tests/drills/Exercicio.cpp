@@ -1,7 +1,6 @@
 #include "Exercicio.h"
 
 #include "config/HelperIni.h"
-#include "servico/Vorantisd.h"
 
 #include <QSet>
 
@@ -9,10 +8,7 @@ using namespace Qt::StringLiterals;
 
 void Exercicio::SetUp()
 {
-    QString motivo;
-    if (!Vorantisd::disponivel(&motivo))
-        GTEST_SKIP() << motivo.toStdString();
-    gravaConfiguracaoDosAparelhos();
+    ConfiguracaoDeTeste().grava();
     THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
                               u"1"_s);
 }

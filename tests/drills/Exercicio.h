@@ -1,10 +1,15 @@
 #pragma once
 
 #include "ServicoEmExercicio.h"
-#include "passes/AmbientePasses.h"
+#include "emulator/fixture/DispositivoEmulado.h"
+#include "support/Ambiente.h"
+#include "support/BancoDeTeste.h"
+#include "support/Configuracao.h"
+#include "support/LogDoAparelho.h"
 
 #include <QList>
 #include <QString>
+#include <gtest/gtest.h>
 #include <list>
 
 // A drill: the service as a real process on a database, a base folder and emulated devices of

@@ -1,24 +1,11 @@
 #include "ServicoEmExercicio.h"
 
-#include "common/PastaBase.h"
-
 #include <QDeadlineTimer>
 #include <csignal>
 #include <stdexcept>
 
 namespace
 {
-
-// Mounts $0 over $1 in the namespace unshare made, then becomes the service.
-const QString kRoteiro = QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\"");
-
-QString pastaBaseFixa()
-{
-    QString pasta = QString::fromUtf8(PastaBase::kPadrao);
-    if (pasta.endsWith(u'/'))
-        pasta.chop(1);
-    return pasta;
-}
 
 void separaLinhas(QByteArray& aResto, const QByteArray& aNovos, QStringList& aLinhas)
 {
@@ -43,10 +30,8 @@ ServicoEmExercicio::ServicoEmExercicio(const QString& aTrabalho, const QString& 
         m_leitorQueSumiu->start(QStringLiteral("true"), QStringList());
         m_leitorQueSumiu->waitForFinished(10000);
     }
-    m_processo.start(QStringLiteral("unshare"),
-                     {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                      QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      kRoteiro, aPastaBase, pastaBaseFixa(), QStringLiteral(VORANTISD_EXECUTAVEL)});
+    m_processo.start(QStringLiteral(VORANTISD_EXECUTAVEL),
+                     {QStringLiteral("--pasta-base"), aPastaBase});
     if (!m_processo.waitForStarted(10000))
         throw std::runtime_error("vorantisd did not start");
 }

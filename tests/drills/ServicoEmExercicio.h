@@ -7,8 +7,7 @@
 #include <memory>
 
 // vorantisd as a real process for the drills: in a working folder and with a base folder of its
-// own (mounted over the fixed one in a mount namespace of its own, which needs root), killed and
-// started again at will.
+// own (--pasta-base), killed and started again at will.
 class ServicoEmExercicio final
 {
 public:

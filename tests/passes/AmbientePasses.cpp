@@ -3,13 +3,6 @@
 #include "app/passes/PasseDeCancelamentos.h"
 #include "app/passes/PasseDeVendas.h"
 #include "app/passes/TesteDeAparelhos.h"
-#include "common/CodePage.h"
-#include "config/HelperIni.h"
-
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 void PrintTo(const QVariant& aValor, std::ostream* aSaida)
 {
@@ -17,12 +10,6 @@ void PrintTo(const QVariant& aValor, std::ostream* aSaida)
         *aSaida << "null";
     else
         *aSaida << aValor.typeName() << ' ' << aValor.toString().toStdString();
-}
-
-QString vendaDeAmostra()
-{
-    return CodePage::deCp1252(conteudoDoArquivo(
-        QDir(QStringLiteral(VORANTIS_SAMPLES_DIR)).filePath(QStringLiteral("cfe.xml"))));
 }
 
 ::testing::AssertionResult comecamCom(const QStringList& aLinhas, const QStringList& aInicios)
@@ -42,50 +29,16 @@ QString vendaDeAmostra()
     return ::testing::AssertionSuccess();
 }
 
-void gravaConfiguracaoDosAparelhos()
-{
-    const QString& secao = ChavesIni::kSecaoConfiguracao;
-    THelperIni::doGravaString(secao, ChavesIni::kCnpjSw, QStringLiteral("16716114000172"));
-    THelperIni::doGravaString(secao, ChavesIni::kCnpjEstabelecimento,
-                              QStringLiteral("08723218000186"));
-    THelperIni::doGravaString(secao, ChavesIni::kIeEstabelecimento, QStringLiteral("149626224113"));
-    THelperIni::doGravaString(secao, ChavesIni::kRegimeTributario, QStringLiteral("0"));
-    THelperIni::doGravaString(secao, ChavesIni::kAssinatura,
-                              QStringLiteral("SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"));
-}
-
-ComAparelhos::ComAparelhos()
-{
-    gravaConfiguracaoDosAparelhos();
-    modDados = std::make_unique<Tdm>();
-    modDados->DataModuleCreate();
-    modSat = std::make_unique<TdmSAT>(*modDados);
-}
-
-ComAparelhos::~ComAparelhos()
-{
-    modSat.reset();
-    modDados.reset();
-}
-
 DispositivoEmulado& ComAparelhos::registraAparelho(const QString& aSerie, int aAutorizacoes,
                                                    const ConfiguracaoEmulador& aConfiguracao,
                                                    const QString& aStatus)
 {
-    ConfiguracaoEmulador configuracao = aConfiguracao;
-    configuracao.numeroSerie = aSerie;
-    DispositivoEmulado& aparelho =
-        aparelhos.emplace_back(pastaDosAparelhos.arquivo(aSerie), configuracao);
     AparelhoDeTeste linha;
     linha.numeroSerie = aSerie;
     linha.status = aStatus;
     linha.autorizacoes = aAutorizacoes;
-    linha.caminhoDll = aparelho.caminhoBiblioteca();
-    linha.chamadaDll = QStringLiteral("STDCALL");
-    linha.codigoAtivacao = configuracao.codigoAtivacao;
-    linha.versao = QStringLiteral("0,07");
-    banco.insereAparelho(linha);
-    return aparelho;
+    linha.codigoAtivacao = aConfiguracao.codigoAtivacao;
+    return ModulosComAparelhos::registraAparelho(linha, aConfiguracao);
 }
 
 void ComAparelhos::estragaAparelho(DispositivoEmulado& aAparelho, bool aSemBiblioteca)
@@ -181,23 +134,4 @@ qint64 ComAparelhos::autorizacoes(const QString& aSerie)
         {{QStringLiteral("SERIE"), aSerie}});
     return linhas.isEmpty() ? -1
                             : linhas.first().value(QStringLiteral("AUTORIZACOES")).toLongLong();
-}
-
-int chamadas(const DispositivoEmulado& aAparelho, const QString& aFuncao)
-{
-    int vezes = 0;
-    for (const QString& linha : aAparelho.linhasDoLog()) {
-        if (linha.contains(u'|' + aFuncao + u'('))
-            ++vezes;
-    }
-    return vezes;
-}
-
-int cuponsEmitidos(const DispositivoEmulado& aAparelho)
-{
-    QFile estado(aAparelho.arquivoEstado());
-    if (!estado.open(QIODevice::ReadOnly))
-        return 0;
-    const QJsonObject raiz = QJsonDocument::fromJson(estado.readAll()).object();
-    return raiz.value(QStringLiteral("proximoNCFe")).toInt(1) - 1;
 }

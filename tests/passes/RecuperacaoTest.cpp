@@ -1,11 +1,10 @@
 // A coupon that reached a device is never sent to a device a second time while its first outcome
 // is unknown, and every authorisation that reached a device ends in its row.
 #include "AmbientePasses.h"
-
 #include "common/PastaBase.h"
 #include "data/Conexao.h"
 #include "data/Consulta.h"
-#include "sat/driver/GuardaDeFalhaFatal.h"
+#include "platform/GuardaDeFalhaFatal.h"
 
 #include <QDir>
 #include <QFile>

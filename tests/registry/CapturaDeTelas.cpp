@@ -106,7 +106,7 @@ int main(int argc, char* argv[])
         Tdm modulo;
         dm = &modulo;
         {
-            TfrmCadastroAparelho cadastro;
+            TfrmCadastroAparelho cadastro([] { return false; });
             ok = salvaJanela(cadastro, pasta.filePath(QStringLiteral("cadastro-aparelho.png"))) &&
                  ok;
         }

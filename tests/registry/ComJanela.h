@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/Mensagens.h"
 #include "data/DataModule.h"
 #include "registry/CadastroAparelho.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
+#include "widgets/Mensagens.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -39,7 +39,7 @@ protected:
 
     void abre()
     {
-        frm = std::make_unique<TfrmCadastroAparelho>();
+        frm = std::make_unique<TfrmCadastroAparelho>([] { return false; });
         frm->show();
     }
 

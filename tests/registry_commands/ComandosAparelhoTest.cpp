@@ -59,7 +59,7 @@ protected:
 
 TEST_P(CadaComando, WithNoDeviceSelectedIsRefusedBeforeTheDriverIsTouched)
 {
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
     aparelho.apagaLog();
     for (const QString& serie : {QString(), u"   "_s}) {
         respostas.limpa();
@@ -80,7 +80,7 @@ TEST_P(CadaComando, WhileADeviceTestRunIsInProgressIsRefused)
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro);
     EXPECT_EQ(respostas.mostradas()[0].texto, TComandosAparelho::kTesteEmAndamento);
     EXPECT_EQ(funcoesChamadas(), QStringList());
-    EXPECT_FALSE(sat->satDriver.Inicializado());
+    EXPECT_FALSE(modSat->satDriver.Inicializado());
 }
 
 TEST_P(CadaComando, OnAnInactiveDeviceFailsWithTheNotFoundMessage)
@@ -133,7 +133,7 @@ TEST_F(ComandosComAparelho, ConsultarStatusShowsTheMessageAsInformationOnlyWhenT
 
         comandos->doConsultaStatus(kSerie);
 
-        const TSatResposta& resposta = sat->satDriver.Resposta();
+        const TSatResposta& resposta = modSat->satDriver.Resposta();
         EXPECT_EQ(resposta.codigoDeRetorno, c.codigo);
         ASSERT_EQ(respostas.mostradas().size(), 1);
         EXPECT_EQ(respostas.mostradas()[0].tipo, c.tipo);
@@ -150,7 +150,7 @@ TEST_F(ComandosComAparelho, StatusOperacionalShowsTheDevicesReport)
     comandos->doStatusOperacional(kSerie);
     const QDateTime depois = QDateTime::currentDateTime().addSecs(2);
 
-    ASSERT_EQ(sat->satDriver.Resposta().RetornoLst.size(), 28);
+    ASSERT_EQ(modSat->satDriver.Resposta().RetornoLst.size(), 28);
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
     const QString texto = respostas.mostradas()[0].texto;
@@ -201,10 +201,10 @@ TEST_F(ComandosComAparelho, StatusOperacionalAfterAnotherAnswerShowsTheDevicesMe
 
         comandos->doStatusOperacional(kSerie);
 
-        EXPECT_EQ(sat->satDriver.Resposta().codigoDeRetorno, c.codigo) << c.nome;
+        EXPECT_EQ(modSat->satDriver.Resposta().codigoDeRetorno, c.codigo) << c.nome;
         ASSERT_EQ(respostas.mostradas().size(), 1) << c.nome;
         EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro) << c.nome;
-        EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.Resposta().mensagemRetorno)
+        EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.Resposta().mensagemRetorno)
             << c.nome;
         EXPECT_FALSE(respostas.mostradas()[0].texto.contains(u"NSERIE"_s)) << c.nome;
     }
@@ -261,7 +261,7 @@ TEST_F(ComandosComAparelho, ExtrairLogWritesTheDecodedDeviceLogToTheChosenFile)
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::SalvarArquivo);
     EXPECT_EQ(respostas.mostradas()[0].texto, u"logSAT.txt"_s);
-    EXPECT_EQ(sat->satDriver.Resposta().codigoDeRetorno, 15000);
+    EXPECT_EQ(modSat->satDriver.Resposta().codigoDeRetorno, 15000);
     const QString conteudo = QString::fromUtf8(conteudoDoArquivo(arquivo));
     EXPECT_TRUE(conteudo.contains(consulta)) << conteudo.toStdString();
     EXPECT_TRUE(conteudo.endsWith(u"\r\n"_s));
@@ -271,7 +271,7 @@ TEST_F(ComandosComAparelho, ExtrairLogCancelledWritesNothingAndAnotherAnswerWrit
 {
     comandos->doExtraiLog(kSerie);
     EXPECT_TRUE(chamadasAoAparelho(u"ExtrairLogs"_s).isEmpty());
-    EXPECT_TRUE(sat->satDriver.Inicializado());
+    EXPECT_TRUE(modSat->satDriver.Inicializado());
 
     ConfiguracaoEmulador configuracao = aparelho.configuracao();
     configuracao.ocupado = true;
@@ -283,7 +283,7 @@ TEST_F(ComandosComAparelho, ExtrairLogCancelledWritesNothingAndAnotherAnswerWrit
 
     comandos->doExtraiLog(kSerie);
 
-    EXPECT_EQ(sat->satDriver.Resposta().codigoDeRetorno, 15098);
+    EXPECT_EQ(modSat->satDriver.Resposta().codigoDeRetorno, 15098);
     ASSERT_TRUE(QFile::exists(arquivo));
     EXPECT_EQ(conteudoDoArquivo(arquivo), QByteArray());
     ASSERT_EQ(respostas.mostradas().size(), 1);
@@ -354,8 +354,8 @@ TEST_F(ComandosComAparelhoNovo, AtivarSendsSubCommandOneTheSoftwareHouseCnpjAndS
         // The whole answer, every field as the device sent it, whatever its code.
         ASSERT_EQ(respostas.mostradas().size(), 1);
         EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
-        EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.RespostaComando());
-        EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.Resposta().RetornoStr);
+        EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.RespostaComando());
+        EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.Resposta().RetornoStr);
         EXPECT_GE(respostas.mostradas()[0].texto.count(u'|'), 4);
     }
 }
@@ -366,7 +366,7 @@ TEST_F(ComandosComAparelhoNovo, AtivarShowsARefusalToo)
 
     comandos->doAtiva(kSerie);
 
-    EXPECT_EQ(sat->satDriver.Resposta().codigoDeRetorno, 4002);
+    EXPECT_EQ(modSat->satDriver.Resposta().codigoDeRetorno, 4002);
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
     EXPECT_TRUE(respostas.mostradas()[0].texto.contains(u"|04002|"_s))

@@ -19,8 +19,8 @@ protected:
     {
         // The window takes the persistence module's turn itself.
         turno.reset();
-        dm = modulo.get();
-        dmSAT = sat.get();
+        dm = modDados.get();
+        dmSAT = modSat.get();
     }
     ~JanelaComAparelho() override
     {
@@ -31,7 +31,7 @@ protected:
 
     void abre()
     {
-        frm = std::make_unique<TfrmCadastroAparelho>();
+        frm = std::make_unique<TfrmCadastroAparelho>([this] { return testeEmAndamento; });
         frm->show();
     }
 
@@ -57,7 +57,28 @@ TEST_F(JanelaComAparelho, CommandButtonsActOnTheSelectedStoredDevice)
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
-    EXPECT_EQ(respostas.mostradas()[0].texto, sat->satDriver.Resposta().mensagemRetorno);
+    EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.Resposta().mensagemRetorno);
+}
+
+TEST_F(JanelaComAparelho, CommandButtonsAskTheMainWindowWhetherADeviceTestRuns)
+{
+    abre();
+    testeEmAndamento = true;
+
+    for (const char* botao : {"btn1", "btn2", "btn10", "btn3", "btn4", "btn5"})
+        clica(botao);
+
+    EXPECT_EQ(funcoesChamadas(), QStringList());
+    ASSERT_EQ(respostas.mostradas().size(), 6);
+    for (const Mensagens::Mostrada& mostrada : respostas.mostradas()) {
+        EXPECT_EQ(mostrada.tipo, Tipo::Erro);
+        EXPECT_EQ(mostrada.texto, u"É necessário aguardar o fim do Teste dos Aparelhos !"_s);
+    }
+
+    testeEmAndamento = false;
+    respostas.limpa();
+    clica("btn1");
+    EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
 }
 
 TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)
@@ -71,8 +92,8 @@ TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)
         frm.reset();
         {
             // A device prepared before must not stand in for the missing selection.
-            const TTurno vez(modulo->uso());
-            sat->doConfiguraSAT(kSerie);
+            const TTurno vez(modDados->uso());
+            modSat->doConfiguraSAT(kSerie);
         }
         if (c.esvazia)
             banco.executa(u"DELETE FROM TB_APARELHO_SAT"_s);

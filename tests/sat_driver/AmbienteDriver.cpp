@@ -81,14 +81,6 @@ QString bibliotecaSemUltimaSessao()
     return QStringLiteral(SAT_ROTEIRO_SEM_ULTIMA);
 }
 
-QByteArray amostra(const QString& caminhoRelativo)
-{
-    QFile arquivo(QStringLiteral(VORANTIS_SAMPLES_DIR "/") + caminhoRelativo);
-    if (!arquivo.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing sample " + caminhoRelativo.toStdString());
-    return arquivo.readAll();
-}
-
 QByteArray respostaReal(const QString& arquivo, int linha)
 {
     const QList<QByteArray> linhas = amostra(QStringLiteral("respostas/") + arquivo).split('\n');

@@ -38,7 +38,6 @@ private:
 QString bibliotecaRoteiro();
 QString bibliotecaSemBloquear();
 QString bibliotecaSemUltimaSessao();
-QByteArray amostra(const QString& caminhoRelativo);
 // One line (from 0) of a file of real answers under samples/respostas.
 QByteArray respostaReal(const QString& arquivo, int linha);
 

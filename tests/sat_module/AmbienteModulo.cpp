@@ -1,19 +1,11 @@
 #include "AmbienteModulo.h"
 
-#include "common/CodePage.h"
-#include "config/HelperIni.h"
+#include "common/Erro.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
-
-QByteArray amostra(const QString& aNome)
-{
-    return conteudoDoArquivo(QDir(QStringLiteral(VORANTIS_SAMPLES_DIR)).filePath(aNome));
-}
 
 QString vendaComItens(int aItens)
 {
@@ -78,26 +70,6 @@ QStringList problemasDeTexto(const QByteArray& aDocumento)
     return problemas;
 }
 
-QStringList entradasDoLog(const QString& aArquivo)
-{
-    static const QRegularExpression inicio(
-        u"^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - "_s,
-        QRegularExpression::MultilineOption);
-    const QString texto = CodePage::deCp1252(conteudoDoArquivo(aArquivo));
-    QStringList entradas;
-    QRegularExpressionMatchIterator it = inicio.globalMatch(texto);
-    qsizetype fimAnterior = -1;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (fimAnterior >= 0)
-            entradas << texto.mid(fimAnterior, m.capturedStart() - fimAnterior).chopped(2);
-        fimAnterior = m.capturedEnd();
-    }
-    if (fimAnterior >= 0)
-        entradas << texto.mid(fimAnterior).chopped(2);
-    return entradas;
-}
-
 QStringList arquivosSob(const QString& aPasta)
 {
     QStringList arquivos;
@@ -108,59 +80,9 @@ QStringList arquivosSob(const QString& aPasta)
     return arquivos;
 }
 
-void ConfiguracaoDeTeste::grava() const
-{
-    const QString& secao = ChavesIni::kSecaoConfiguracao;
-    THelperIni::doGravaString(secao, ChavesIni::kCnpjSw, cnpjSw);
-    THelperIni::doGravaString(secao, ChavesIni::kCnpjEstabelecimento, cnpjEstabelecimento);
-    THelperIni::doGravaString(secao, ChavesIni::kIeEstabelecimento, ieEstabelecimento);
-    if (!regimeTributario.isNull())
-        THelperIni::doGravaString(secao, ChavesIni::kRegimeTributario, regimeTributario);
-    THelperIni::doGravaString(secao, ChavesIni::kAssinatura, assinatura);
-}
-
-const QString ModuloComAparelho::kSerie = u"900004019"_s;
-
-ModuloComAparelho::ModuloComAparelho()
-    : aparelho(pastaDosAparelhos.arquivo(u"aparelho"_s), ConfiguracaoEmulador::pronta())
-{
-    ConfiguracaoDeTeste().grava();
-    idDoAparelho = banco.insereAparelho(linhaDoAparelho());
-    dm = std::make_unique<Tdm>();
-    dm->DataModuleCreate();
-    sat = std::make_unique<TdmSAT>(*dm);
-}
-
-ModuloComAparelho::~ModuloComAparelho()
-{
-    sat.reset();
-    dm.reset();
-}
-
-AparelhoDeTeste ModuloComAparelho::linhaDoAparelho() const
-{
-    AparelhoDeTeste linha;
-    linha.numeroSerie = kSerie;
-    linha.caminhoDll = aparelho.caminhoBiblioteca();
-    linha.chamadaDll = u"STDCALL"_s;
-    linha.codigoAtivacao = u"12345678"_s;
-    linha.versao = u"0,07"_s;
-    return linha;
-}
-
 QStringList ModuloComAparelho::logDoDriver() const
 {
-    return entradasDoLog(sat->satDriver.ArqLOG);
-}
-
-QStringList ModuloComAparelho::chamadasAoAparelho(const QString& aFuncao) const
-{
-    QStringList linhas;
-    for (const QString& linha : aparelho.linhasDoLog()) {
-        if (linha.contains(u'|' + aFuncao + u'('))
-            linhas << linha;
-    }
-    return linhas;
+    return entradasDoLog(modSat->satDriver.ArqLOG);
 }
 
 QString ModuloComAparelho::arquivoUnico(const QString& aPasta, const QString& aFim) const

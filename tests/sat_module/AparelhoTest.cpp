@@ -15,7 +15,7 @@ const QString kPrefixoTeste = u"[ERRO TESTE FIM A FIM]: \r\n"_s;
 class AparelhoPreparado : public ModuloComAparelho
 {
 protected:
-    void SetUp() override { sat->doConfiguraSAT(kSerie); }
+    void SetUp() override { modSat->doConfiguraSAT(kSerie); }
 
     void alteraEmulador(void (*aMudanca)(ConfiguracaoEmulador&))
     {
@@ -27,8 +27,8 @@ protected:
 
 TEST_F(AparelhoPreparado, FreeDeviceAnswers8000)
 {
-    EXPECT_TRUE(sat->doAparelhoEstaLivre());
-    EXPECT_EQ(sat->Retorno(), 8000);
+    EXPECT_TRUE(modSat->doAparelhoEstaLivre());
+    EXPECT_EQ(modSat->Retorno(), 8000);
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
 }
 
@@ -36,17 +36,17 @@ TEST_F(AparelhoPreparado, AnyOtherAnswerIsNotFreeWithoutFailure)
 {
     alteraEmulador([](ConfiguracaoEmulador& c) { c.ocupado = true; });
     bool livre = true;
-    EXPECT_NO_THROW(livre = sat->doAparelhoEstaLivre());
+    EXPECT_NO_THROW(livre = modSat->doAparelhoEstaLivre());
     EXPECT_FALSE(livre);
-    EXPECT_EQ(sat->Retorno(), 8098);
+    EXPECT_EQ(modSat->Retorno(), 8098);
 
     alteraEmulador([](ConfiguracaoEmulador& c) {
         c.ocupado = false;
         c.respostaLixo = true;
     });
-    EXPECT_NO_THROW(livre = sat->doAparelhoEstaLivre());
+    EXPECT_NO_THROW(livre = modSat->doAparelhoEstaLivre());
     EXPECT_FALSE(livre);
-    EXPECT_EQ(sat->Retorno(), 0);
+    EXPECT_EQ(modSat->Retorno(), 0);
 }
 
 TEST_F(AparelhoPreparado, ProbeWhileACommandIsInFlightFailsWithItsPrefix)
@@ -55,24 +55,24 @@ TEST_F(AparelhoPreparado, ProbeWhileACommandIsInFlightFailsWithItsPrefix)
     // driver waiting for the sale's answer.
     QString falha;
     int sessaoDaVenda = -1;
-    sat->satDriver.OnGetcodigoDeAtivacao = [&](QByteArray& Chave) {
-        sessaoDaVenda = sat->satDriver.numeroSessao();
-        falha = falhaDe([&] { sat->doAparelhoEstaLivre(); });
-        sat->satDriverGetcodigoDeAtivacao(Chave);
+    modSat->satDriver.OnGetcodigoDeAtivacao = [&](QByteArray& Chave) {
+        sessaoDaVenda = modSat->satDriver.numeroSessao();
+        falha = falhaDe([&] { modSat->doAparelhoEstaLivre(); });
+        modSat->satDriverGetcodigoDeAtivacao(Chave);
     };
-    sat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe.xml"_s)));
+    modSat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe.xml"_s)));
 
     EXPECT_EQ(falha, kPrefixoVerificacao +
                          u"SAT ocupado!\r\nAguardando resposta da sessão %1"_s.arg(sessaoDaVenda));
-    EXPECT_EQ(sat->Retorno(), 6000) << "the sale in flight was not disturbed";
+    EXPECT_EQ(modSat->Retorno(), 6000) << "the sale in flight was not disturbed";
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s), QStringList());
 }
 
 TEST_F(ModuloComAparelho, ProbeAndTestOnADriverNeverPreparedFailWithTheirPrefixes)
 {
-    EXPECT_EQ(falhaDe([&] { sat->doAparelhoEstaLivre(); }),
+    EXPECT_EQ(falhaDe([&] { modSat->doAparelhoEstaLivre(); }),
               kPrefixoVerificacao + u"SAT não foi inicializado corretamente"_s);
-    EXPECT_EQ(falhaDe([&] { sat->doTesteFimAFim(); }),
+    EXPECT_EQ(falhaDe([&] { modSat->doTesteFimAFim(); }),
               kPrefixoTeste + u"SAT não foi inicializado corretamente"_s);
 }
 
@@ -91,10 +91,10 @@ TEST_P(VendaDeTesteNoRegime, IsAuthorisedWithTheFixedValues)
     ConfiguracaoDeTeste c;
     c.regimeTributario = QString::fromLatin1(GetParam().regime);
     c.grava();
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
 
-    EXPECT_TRUE(sat->doTesteFimAFim());
-    EXPECT_EQ(sat->Retorno(), 9000);
+    EXPECT_TRUE(modSat->doTesteFimAFim());
+    EXPECT_EQ(modSat->Retorno(), 9000);
 
     const std::optional<NoCFe> raiz =
         leDocumento(conteudoDoArquivo(arquivoUnico(u"ENVIADO"_s, u"-teste-env.xml"_s)));
@@ -146,11 +146,11 @@ TEST_P(VendaDeTesteNoRegime, IsAuthorisedWithTheFixedValues)
               1);
 
     // The device's document replaces the test sale in the model and is kept under VENDA.
-    EXPECT_EQ(sat->CFe().Chave().size(), 44);
-    EXPECT_EQ(sat->CFe().ide.nserieSAT, 900004019);
-    const QByteArray devolvido =
-        conteudoDoArquivo(arquivoUnico(u"VENDA"_s, u"AD"_s + sat->CFe().Chave() + u"-teste.xml"_s));
-    EXPECT_EQ(devolvido, sat->CFe().XmlText());
+    EXPECT_EQ(modSat->CFe().Chave().size(), 44);
+    EXPECT_EQ(modSat->CFe().ide.nserieSAT, 900004019);
+    const QByteArray devolvido = conteudoDoArquivo(
+        arquivoUnico(u"VENDA"_s, u"AD"_s + modSat->CFe().Chave() + u"-teste.xml"_s));
+    EXPECT_EQ(devolvido, modSat->CFe().XmlText());
     const QStringList log = logDoDriver();
     EXPECT_EQ(log.filter(u"  Gravando XML TesteFimAFim enviado: "_s).size(), 1);
     EXPECT_EQ(log.filter(u"  Gravando XML TesteFimAFim recebido: "_s).size(), 1);
@@ -183,11 +183,11 @@ TEST_F(AparelhoPreparado, TestAnsweredWithAnotherCodeIsFalseWithoutFailure)
 {
     alteraEmulador([](ConfiguracaoEmulador& c) { c.assinaturaAC.clear(); });
     bool aprovado = true;
-    EXPECT_NO_THROW(aprovado = sat->doTesteFimAFim());
+    EXPECT_NO_THROW(aprovado = modSat->doTesteFimAFim());
     EXPECT_FALSE(aprovado);
-    EXPECT_EQ(sat->Retorno(), 9099);
+    EXPECT_EQ(modSat->Retorno(), 9099);
     EXPECT_EQ(arquivosSob(base.arquivo(u"VENDA"_s)), QStringList());
     // The model still holds the test sale.
-    ASSERT_EQ(sat->CFe().Det.size(), 1u);
-    EXPECT_EQ(sat->CFe().Det.front().prod.cProd, u"TESTE001"_s);
+    ASSERT_EQ(modSat->CFe().Det.size(), 1u);
+    EXPECT_EQ(modSat->CFe().Det.front().prod.cProd, u"TESTE001"_s);
 }

@@ -25,7 +25,7 @@ QString cfeXml()
 class AutorizaCupom : public ModuloComAparelho
 {
 protected:
-    void SetUp() override { sat->doConfiguraSAT(kSerie); }
+    void SetUp() override { modSat->doConfiguraSAT(kSerie); }
 
     // The sale as the device received it: the file the driver kept under ENVIADO.
     QByteArray enviado() const
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(AutorizaCupom, RegeneratesTheSampleSaleInTheApplicationLayout)
 {
-    sat->doAutorizaCupom(cfeXml());
+    modSat->doAutorizaCupom(cfeXml());
     const QByteArray documento = enviado();
 
     EXPECT_EQ(problemasDeTexto(documento), QStringList());
@@ -99,7 +99,7 @@ TEST_F(AutorizaCupom, RegeneratesTheSampleSaleInTheApplicationLayout)
         EXPECT_EQ(infCFe->valor(caminho), valor) << caminho.toStdString();
     EXPECT_TRUE(infCFe->em(u"dest"_s)->filhos.empty());
     EXPECT_TRUE(infCFe->em(u"total"_s)->filhos.empty());
-    EXPECT_EQ(sat->Retorno(), 6000);
+    EXPECT_EQ(modSat->Retorno(), 6000);
 }
 
 struct CasoDeLeitura {
@@ -119,14 +119,14 @@ TEST_P(LeituraDaVenda, SendsWhatTheReadingRulesGive)
 {
     THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIeEstabelecimento,
                               QString::fromUtf8(GetParam().ieDaConfiguracao));
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
     QString venda = cfeXml();
     for (const auto& [de, para] : GetParam().troca) {
         ASSERT_TRUE(venda.contains(QString::fromUtf8(de))) << de;
         venda.replace(QString::fromUtf8(de), QString::fromUtf8(para));
     }
 
-    const QString falha = falhaDe([&] { sat->doAutorizaCupom(venda); });
+    const QString falha = falhaDe([&] { modSat->doAutorizaCupom(venda); });
 
     const NoCFe raiz = documentoEnviado();
     const NoCFe* infCFe = raiz.filho(u"infCFe"_s);
@@ -217,45 +217,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AutorizaCupom, FiveHundredItemsAreSentInOrder)
 {
-    sat->doAutorizaCupom(vendaComItens(500));
+    modSat->doAutorizaCupom(vendaComItens(500));
     const NoCFe raiz = documentoEnviado();
     EXPECT_EQ(EstruturaCFe::confereVenda(raiz), QStringList());
-    EXPECT_EQ(sat->Retorno(), 6000);
+    EXPECT_EQ(modSat->Retorno(), 6000);
     EXPECT_EQ(problemasDeTexto(enviado()), QStringList());
 }
 
 TEST_F(AutorizaCupom, PropertiesDescribeTheAuthorisedSale)
 {
-    sat->doAutorizaCupom(cfeXml());
+    modSat->doAutorizaCupom(cfeXml());
 
-    const QByteArray autorizado = CodePage::paraCp1252(sat->XMLAutorizado());
+    const QByteArray autorizado = CodePage::paraCp1252(modSat->XMLAutorizado());
     const std::optional<NoCFe> raiz = leDocumento(autorizado);
     ASSERT_TRUE(raiz.has_value());
     const NoCFe* infCFe = raiz->filho(u"infCFe"_s);
     ASSERT_NE(infCFe, nullptr);
     const QString id = infCFe->atributos.value(u"Id"_s);
     EXPECT_TRUE(QRegularExpression(u"^CFe\\d{44}$"_s).match(id).hasMatch()) << id.toStdString();
-    EXPECT_EQ(sat->ChaveCupom(), id.mid(3));
-    EXPECT_EQ(sat->NumeroCupom(), infCFe->valor(u"ide/nCFe"_s).toInt());
-    EXPECT_GT(sat->NumeroCupom(), 0);
-    EXPECT_EQ(sat->NumeroSerie(), 900004019);
+    EXPECT_EQ(modSat->ChaveCupom(), id.mid(3));
+    EXPECT_EQ(modSat->NumeroCupom(), infCFe->valor(u"ide/nCFe"_s).toInt());
+    EXPECT_GT(modSat->NumeroCupom(), 0);
+    EXPECT_EQ(modSat->NumeroSerie(), 900004019);
     EXPECT_EQ(infCFe->valor(u"ide/nserieSAT"_s), u"900004019"_s);
-    EXPECT_EQ(sat->Retorno(), 6000);
+    EXPECT_EQ(modSat->Retorno(), 6000);
 
     // Session and message as the answer carried them, read from the driver log.
     const int sessao = sessaoDoEnvio();
-    EXPECT_EQ(sat->NumeroSessao(), sessao);
+    EXPECT_EQ(modSat->NumeroSessao(), sessao);
     const QString prefixoResposta = u"NumeroSessao: %1 - Resposta:"_s.arg(sessao);
     const QStringList respostas = logDoDriver().filter(prefixoResposta);
     ASSERT_EQ(respostas.size(), 1);
     const QStringList campos = respostas.first().mid(prefixoResposta.size()).split(u'|');
     ASSERT_GE(campos.size(), 7);
     EXPECT_EQ(campos[1], u"06000"_s);
-    EXPECT_EQ(sat->Mensagem(), campos[3].trimmed());
-    EXPECT_FALSE(sat->Mensagem().isEmpty());
+    EXPECT_EQ(modSat->Mensagem(), campos[3].trimmed());
+    EXPECT_FALSE(modSat->Mensagem().isEmpty());
     EXPECT_EQ(autorizado, QByteArray::fromBase64(campos[6].toLatin1()));
 
-    const QString guardado = arquivoUnico(u"VENDA"_s, u"AD"_s + sat->ChaveCupom() + u".xml"_s);
+    const QString guardado = arquivoUnico(u"VENDA"_s, u"AD"_s + modSat->ChaveCupom() + u".xml"_s);
     EXPECT_EQ(conteudoDoArquivo(guardado), autorizado);
 }
 
@@ -264,11 +264,11 @@ TEST_F(AutorizaCupom, AuthorisedDocumentWithoutDeclarationGainsOne)
     ConfiguracaoEmulador c = aparelho.configuracao();
     c.semDeclaracaoXml = true;
     aparelho.altera(c);
-    sat->doAutorizaCupom(cfeXml());
+    modSat->doAutorizaCupom(cfeXml());
     EXPECT_TRUE(
-        sat->XMLAutorizado().startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe"_s))
-        << sat->XMLAutorizado().left(80).toStdString();
-    EXPECT_EQ(sat->XMLAutorizado().count(u"<?xml"_s), 1);
+        modSat->XMLAutorizado().startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe"_s))
+        << modSat->XMLAutorizado().left(80).toStdString();
+    EXPECT_EQ(modSat->XMLAutorizado().count(u"<?xml"_s), 1);
 }
 
 TEST_F(AutorizaCupom, AnswerFetchedAgainKeepsTheSessionFirstSent)
@@ -277,22 +277,22 @@ TEST_F(AutorizaCupom, AnswerFetchedAgainKeepsTheSessionFirstSent)
     c.sessaoErradaUmaVez = 1;
     aparelho.altera(c);
 
-    sat->doAutorizaCupom(cfeXml());
+    modSat->doAutorizaCupom(cfeXml());
 
     const int sessao = sessaoDoEnvio();
-    EXPECT_EQ(sat->NumeroSessao(), sessao);
-    EXPECT_EQ(sat->Retorno(), 6000);
+    EXPECT_EQ(modSat->NumeroSessao(), sessao);
+    EXPECT_EQ(modSat->Retorno(), 6000);
     EXPECT_TRUE(logDoDriver().contains(u"   Sessao [%1] recuperada com sucesso"_s.arg(sessao)));
-    EXPECT_EQ(sat->ChaveCupom().size(), 44);
+    EXPECT_EQ(modSat->ChaveCupom().size(), 44);
 }
 
 TEST_F(AutorizaCupom, PropertiesWithoutAnyDocumentWriteTheModelOut)
 {
     EXPECT_TRUE(
-        sat->XMLAutorizado().startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe>"_s));
-    EXPECT_TRUE(sat->XMLAutorizadoCanc().startsWith(
+        modSat->XMLAutorizado().startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFe>"_s));
+    EXPECT_TRUE(modSat->XMLAutorizadoCanc().startsWith(
         u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><CFeCanc>"_s));
-    EXPECT_TRUE(sat->CFe().XmlText().isEmpty()) << "reading a property changes nothing";
+    EXPECT_TRUE(modSat->CFe().XmlText().isEmpty()) << "reading a property changes nothing";
 }
 
 struct CasoDeRecusa {
@@ -311,11 +311,11 @@ TEST_P(RecusaDoAparelho, FailsWithTheCodeAndTheAnswersMessage)
     GetParam().prepara(c);
     aparelho.altera(c);
 
-    const QString falha = falhaDe([&] { sat->doAutorizaCupom(cfeXml()); });
+    const QString falha = falhaDe([&] { modSat->doAutorizaCupom(cfeXml()); });
 
-    EXPECT_EQ(sat->Retorno(), GetParam().codigo);
-    EXPECT_EQ(falha, kPrefixo + u"[%1] "_s.arg(GetParam().codigo) + sat->Mensagem());
-    EXPECT_FALSE(sat->Mensagem().isEmpty());
+    EXPECT_EQ(modSat->Retorno(), GetParam().codigo);
+    EXPECT_EQ(falha, kPrefixo + u"[%1] "_s.arg(GetParam().codigo) + modSat->Mensagem());
+    EXPECT_FALSE(modSat->Mensagem().isEmpty());
     EXPECT_EQ(chamadasAoAparelho(u"EnviarDadosVenda"_s).size(), 1);
     // What was sent stays under ENVIADO; nothing comes back under VENDA.
     EXPECT_FALSE(enviado().isEmpty());
@@ -348,9 +348,9 @@ TEST_F(AutorizaCupom, AnswerWithoutSeparatorIsWhollyTheMessage)
     ConfiguracaoEmulador c = aparelho.configuracao();
     c.respostaLixo = true;
     aparelho.altera(c);
-    const QString falha = falhaDe([&] { sat->doAutorizaCupom(cfeXml()); });
-    EXPECT_EQ(sat->Mensagem(), sat->satDriver.RespostaComando());
-    EXPECT_FALSE(sat->satDriver.RespostaComando().contains(u'|'));
+    const QString falha = falhaDe([&] { modSat->doAutorizaCupom(cfeXml()); });
+    EXPECT_EQ(modSat->Mensagem(), modSat->satDriver.RespostaComando());
+    EXPECT_FALSE(modSat->satDriver.RespostaComando().contains(u'|'));
     EXPECT_TRUE(falha.startsWith(kPrefixo + u"[0] "_s));
 }
 
@@ -366,7 +366,7 @@ class EntradaRuim : public AutorizaCupom, public ::testing::WithParamInterface<C
 
 TEST_P(EntradaRuim, FailsWithAMessageAndSendsNothing)
 {
-    const QString falha = falhaDe([&] { sat->doAutorizaCupom(GetParam().documento()); });
+    const QString falha = falhaDe([&] { modSat->doAutorizaCupom(GetParam().documento()); });
 
     EXPECT_TRUE(falha.startsWith(kPrefixo)) << falha.toStdString();
     EXPECT_TRUE(falha.contains(QString::fromUtf8(GetParam().trecho))) << falha.toStdString();
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AutorizaCupom, DriverThatWasNeverPreparedFailsWithThePrefix)
 {
-    TdmSAT novo(*dm);
+    TdmSAT novo(*modDados);
     EXPECT_EQ(falhaDe([&] { novo.doAutorizaCupom(cfeXml()); }),
               kPrefixo + u"SAT não foi inicializado corretamente"_s);
 }

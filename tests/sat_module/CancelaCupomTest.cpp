@@ -22,7 +22,7 @@ QString autorizadoDaAmostra()
 class CancelaCupom : public ModuloComAparelho
 {
 protected:
-    void SetUp() override { sat->doConfiguraSAT(kSerie); }
+    void SetUp() override { modSat->doConfiguraSAT(kSerie); }
 
     // The cancellation as the device received it.
     QByteArray enviado(const QString& aChaveDaVenda) const
@@ -34,33 +34,33 @@ protected:
 
 TEST_F(CancelaCupom, CancelsTheSaleJustAuthorised)
 {
-    sat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe.xml"_s)));
-    const QString venda = sat->XMLAutorizado();
-    const QString chaveDaVenda = sat->ChaveCupom();
-    const int numeroDaVenda = sat->NumeroCupom();
-    const int numeroCancAntes = sat->NumeroCupomCanc();
+    modSat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe.xml"_s)));
+    const QString venda = modSat->XMLAutorizado();
+    const QString chaveDaVenda = modSat->ChaveCupom();
+    const int numeroDaVenda = modSat->NumeroCupom();
+    const int numeroCancAntes = modSat->NumeroCupomCanc();
 
-    sat->doConfiguraSAT(kSerie);
-    sat->doCancelaCupom(venda);
+    modSat->doConfiguraSAT(kSerie);
+    modSat->doCancelaCupom(venda);
 
-    EXPECT_EQ(sat->Retorno(), 7000);
-    EXPECT_EQ(sat->ChaveCupom(), chaveDaVenda);
-    EXPECT_EQ(sat->NumeroCupom(), numeroDaVenda);
-    EXPECT_EQ(sat->NumeroSerie(), 900004019);
-    EXPECT_EQ(sat->XMLAutorizado(), venda);
+    EXPECT_EQ(modSat->Retorno(), 7000);
+    EXPECT_EQ(modSat->ChaveCupom(), chaveDaVenda);
+    EXPECT_EQ(modSat->NumeroCupom(), numeroDaVenda);
+    EXPECT_EQ(modSat->NumeroSerie(), 900004019);
+    EXPECT_EQ(modSat->XMLAutorizado(), venda);
 
-    const QByteArray cancelamento = CodePage::paraCp1252(sat->XMLAutorizadoCanc());
+    const QByteArray cancelamento = CodePage::paraCp1252(modSat->XMLAutorizadoCanc());
     const std::optional<NoCFe> raiz = leDocumento(cancelamento);
     ASSERT_TRUE(raiz.has_value());
     EXPECT_EQ(raiz->nome, u"CFeCanc"_s);
     const NoCFe* infCFe = raiz->filho(u"infCFe"_s);
     ASSERT_NE(infCFe, nullptr);
     EXPECT_EQ(infCFe->atributos.value(u"chCanc"_s), u"CFe"_s + chaveDaVenda);
-    EXPECT_EQ(u"CFe"_s + sat->ChaveCupomCanc(), infCFe->atributos.value(u"Id"_s));
-    EXPECT_TRUE(QRegularExpression(u"^\\d{44}$"_s).match(sat->ChaveCupomCanc()).hasMatch());
-    EXPECT_NE(sat->ChaveCupomCanc(), chaveDaVenda);
-    EXPECT_EQ(sat->NumeroCupomCanc(), infCFe->valor(u"ide/nCFe"_s).toInt());
-    EXPECT_NE(sat->NumeroCupomCanc(), numeroCancAntes);
+    EXPECT_EQ(u"CFe"_s + modSat->ChaveCupomCanc(), infCFe->atributos.value(u"Id"_s));
+    EXPECT_TRUE(QRegularExpression(u"^\\d{44}$"_s).match(modSat->ChaveCupomCanc()).hasMatch());
+    EXPECT_NE(modSat->ChaveCupomCanc(), chaveDaVenda);
+    EXPECT_EQ(modSat->NumeroCupomCanc(), infCFe->valor(u"ide/nCFe"_s).toInt());
+    EXPECT_NE(modSat->NumeroCupomCanc(), numeroCancAntes);
 
     // The document comes back exactly as the device returned it, with nothing put in front.
     const QStringList respostas = logDoDriver().filter(u" - Resposta:"_s);
@@ -69,7 +69,7 @@ TEST_F(CancelaCupom, CancelsTheSaleJustAuthorised)
     ASSERT_GE(campos.size(), 7);
     EXPECT_EQ(cancelamento, QByteArray::fromBase64(campos[6].toLatin1()));
     EXPECT_EQ(conteudoDoArquivo(
-                  arquivoUnico(u"CANCELADO"_s, u"ADC"_s + sat->ChaveCupomCanc() + u".xml"_s)),
+                  arquivoUnico(u"CANCELADO"_s, u"ADC"_s + modSat->ChaveCupomCanc() + u".xml"_s)),
               cancelamento);
 
     const QByteArray dados = enviado(chaveDaVenda);
@@ -89,25 +89,25 @@ TEST_F(CancelaCupom, CancelsTheSaleJustAuthorised)
                   .size(),
               1);
     EXPECT_EQ(log.filter(QRegularExpression(u"^  Gravando XML Cancelamento recebido: .*ADC"_s +
-                                            sat->ChaveCupomCanc() + u"\\.xml$"_s))
+                                            modSat->ChaveCupomCanc() + u"\\.xml$"_s))
                   .size(),
               1);
 }
 
 TEST_F(CancelaCupom, SaleAfterACancellationLeavesTheCancellationPropertiesAlone)
 {
-    sat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe.xml"_s)));
-    sat->doCancelaCupom(sat->XMLAutorizado());
-    const QString chaveCanc = sat->ChaveCupomCanc();
-    const QString documentoCanc = sat->XMLAutorizadoCanc();
+    modSat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe.xml"_s)));
+    modSat->doCancelaCupom(modSat->XMLAutorizado());
+    const QString chaveCanc = modSat->ChaveCupomCanc();
+    const QString documentoCanc = modSat->XMLAutorizadoCanc();
 
-    sat->doConfiguraSAT(kSerie);
-    sat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe-teste.xml"_s)));
+    modSat->doConfiguraSAT(kSerie);
+    modSat->doAutorizaCupom(QString::fromUtf8(amostra(u"cfe-teste.xml"_s)));
 
-    EXPECT_EQ(sat->Retorno(), 6000);
-    EXPECT_EQ(sat->ChaveCupomCanc(), chaveCanc);
-    EXPECT_EQ(sat->XMLAutorizadoCanc(), documentoCanc);
-    EXPECT_NE(sat->ChaveCupom(), chaveCanc);
+    EXPECT_EQ(modSat->Retorno(), 6000);
+    EXPECT_EQ(modSat->ChaveCupomCanc(), chaveCanc);
+    EXPECT_EQ(modSat->XMLAutorizadoCanc(), documentoCanc);
+    EXPECT_NE(modSat->ChaveCupom(), chaveCanc);
 }
 
 struct CasoDeComprador {
@@ -129,9 +129,9 @@ TEST_P(CompradorPorVersao, DestHoldsTheBuyerOnlyBeforeLayoutSeven)
     venda.replace(u"<dest/>"_s, QString::fromLatin1(GetParam().dest));
 
     // The device cancels only its own last sale, so it refuses this one after receiving it.
-    const QString falha = falhaDe([&] { sat->doCancelaCupom(venda); });
-    EXPECT_EQ(sat->Retorno(), 7002);
-    EXPECT_EQ(falha, kPrefixo + u"[7002] "_s + sat->Mensagem());
+    const QString falha = falhaDe([&] { modSat->doCancelaCupom(venda); });
+    EXPECT_EQ(modSat->Retorno(), 7002);
+    EXPECT_EQ(falha, kPrefixo + u"[7002] "_s + modSat->Mensagem());
 
     const std::optional<NoCFe> raiz = leDocumento(enviado(kChaveDaAmostra));
     ASSERT_TRUE(raiz.has_value());
@@ -144,9 +144,9 @@ TEST_P(CompradorPorVersao, DestHoldsTheBuyerOnlyBeforeLayoutSeven)
     EXPECT_EQ(conteudo, QString::fromLatin1(GetParam().esperadoEmDest));
     EXPECT_EQ(raiz->em(u"infCFe"_s)->atributos.value(u"chCanc"_s), u"CFe"_s + kChaveDaAmostra);
     // Keys and number still describe the sale whose cancellation was asked for.
-    EXPECT_EQ(sat->ChaveCupom(), kChaveDaAmostra);
-    EXPECT_EQ(sat->NumeroCupom(), 21);
-    EXPECT_EQ(sat->NumeroSerie(), 900004019);
+    EXPECT_EQ(modSat->ChaveCupom(), kChaveDaAmostra);
+    EXPECT_EQ(modSat->NumeroCupom(), 21);
+    EXPECT_EQ(modSat->NumeroSerie(), 900004019);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +176,7 @@ class CancelamentoRuim : public CancelaCupom,
 
 TEST_P(CancelamentoRuim, FailsWithAMessageAndSendsNothing)
 {
-    const QString falha = falhaDe([&] { sat->doCancelaCupom(GetParam().documento()); });
+    const QString falha = falhaDe([&] { modSat->doCancelaCupom(GetParam().documento()); });
     EXPECT_TRUE(falha.startsWith(kPrefixo)) << falha.toStdString();
     EXPECT_TRUE(falha.contains(QString::fromUtf8(GetParam().trecho))) << falha.toStdString();
     EXPECT_EQ(chamadasAoAparelho(u"CancelarUltimaVenda"_s), QStringList());
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CancelaCupom, DriverThatWasNeverPreparedFailsWithThePrefix)
 {
-    TdmSAT novo(*dm);
+    TdmSAT novo(*modDados);
     EXPECT_EQ(falhaDe([&] { novo.doCancelaCupom(autorizadoDaAmostra()); }),
               kPrefixo + u"SAT não foi inicializado corretamente"_s);
 }

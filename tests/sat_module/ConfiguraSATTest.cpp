@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +52,12 @@ protected:
 
 TEST_F(ConfiguraSAT, SetsEveryConfigurationValueFromTheRowAndTheSettings)
 {
-    sat->satDriver.Config.emit_IM = u"999"_s;
-    sat->satDriver.ConfigArquivos.SepararPorDia = true;
-    sat->satDriver.ConfigArquivos.PrefixoArqCFe = u"XX"_s;
-    sat->doConfiguraSAT(kSerie);
+    modSat->satDriver.Config.emit_IM = u"999"_s;
+    modSat->satDriver.ConfigArquivos.SepararPorDia = true;
+    modSat->satDriver.ConfigArquivos.PrefixoArqCFe = u"XX"_s;
+    modSat->doConfiguraSAT(kSerie);
 
-    const TSatDriver& d = sat->satDriver;
+    const TSatDriver& d = modSat->satDriver;
     EXPECT_TRUE(d.Inicializado());
     EXPECT_EQ(d.Modelo, TModeloSat::satDinamico_stdcall);
     EXPECT_EQ(d.NomeDLL, aparelho.caminhoBiblioteca());
@@ -87,7 +89,7 @@ TEST_F(ConfiguraSAT, SetsEveryConfigurationValueFromTheRowAndTheSettings)
     EXPECT_EQ(a.PrefixoArqCFe, u"AD"_s);
     EXPECT_EQ(a.PrefixoArqCFeCanc, u"ADC"_s);
 
-    const TCFe& cfe = sat->CFe();
+    const TCFe& cfe = modSat->CFe();
     EXPECT_EQ(cfe.ide.CNPJ, u"16716114000172"_s);
     EXPECT_EQ(cfe.ide.signAC, u"SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"_s);
     EXPECT_EQ(cfe.ide.numeroCaixa, 1);
@@ -99,7 +101,7 @@ TEST_F(ConfiguraSAT, SetsEveryConfigurationValueFromTheRowAndTheSettings)
     EXPECT_TRUE(cfe.IdentarXML);
     EXPECT_EQ(cfe.TamanhoIdentacao, 3);
     EXPECT_TRUE(cfe.RetirarAcentos && cfe.RetirarEspacos && cfe.AjustarTagNro);
-    EXPECT_FALSE(sat->CFeCanc().IdentarXML);
+    EXPECT_FALSE(modSat->CFeCanc().IdentarXML);
     EXPECT_TRUE(QFileInfo(base.arquivo(u"Log"_s)).isDir());
 }
 
@@ -107,32 +109,32 @@ TEST_F(ConfiguraSAT, MissingSettingsGiveEmptyValuesWithoutDefaults)
 {
     // The connection is open already; the settings file may go.
     diretorio.escreveConfig(QByteArray());
-    sat->doConfiguraSAT(kSerie);
-    EXPECT_EQ(sat->satDriver.Config.ide_CNPJ, QString());
-    EXPECT_EQ(sat->satDriver.Config.emit_CNPJ, QString());
-    EXPECT_EQ(sat->satDriver.Config.emit_IE, QString());
-    EXPECT_EQ(sat->satDriver.Config.emit_cRegTrib, TRegTrib::RTSimplesNacional);
-    EXPECT_EQ(sat->CFe().ide.signAC, QString());
+    modSat->doConfiguraSAT(kSerie);
+    EXPECT_EQ(modSat->satDriver.Config.ide_CNPJ, QString());
+    EXPECT_EQ(modSat->satDriver.Config.emit_CNPJ, QString());
+    EXPECT_EQ(modSat->satDriver.Config.emit_IE, QString());
+    EXPECT_EQ(modSat->satDriver.Config.emit_cRegTrib, TRegTrib::RTSimplesNacional);
+    EXPECT_EQ(modSat->CFe().ide.signAC, QString());
 }
 
 TEST_F(ConfiguraSAT, NothingOfThePreviousSaleSurvivesASetUp)
 {
-    sat->doConfiguraSAT(kSerie);
-    sat->CFe().NovoItem().prod.cProd = u"X"_s;
-    sat->CFe().dest.CNPJCPF = u"12345678909"_s;
-    sat->CFe().Emit.IM = u"777"_s;
+    modSat->doConfiguraSAT(kSerie);
+    modSat->CFe().NovoItem().prod.cProd = u"X"_s;
+    modSat->CFe().dest.CNPJCPF = u"12345678909"_s;
+    modSat->CFe().Emit.IM = u"777"_s;
     ConfiguracaoDeTeste outra;
     outra.cnpjSw = u"39061528400040"_s;
     outra.regimeTributario = u"3"_s;
     outra.grava();
 
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
 
-    EXPECT_TRUE(sat->CFe().Det.empty());
-    EXPECT_EQ(sat->CFe().dest.CNPJCPF, QString());
-    EXPECT_EQ(sat->CFe().Emit.IM, QString());
-    EXPECT_EQ(sat->CFe().ide.CNPJ, u"39061528400040"_s);
-    EXPECT_EQ(sat->CFe().Emit.cRegTrib, TRegTrib::RTRegimeNormal);
+    EXPECT_TRUE(modSat->CFe().Det.empty());
+    EXPECT_EQ(modSat->CFe().dest.CNPJCPF, QString());
+    EXPECT_EQ(modSat->CFe().Emit.IM, QString());
+    EXPECT_EQ(modSat->CFe().ide.CNPJ, u"39061528400040"_s);
+    EXPECT_EQ(modSat->CFe().Emit.cRegTrib, TRegTrib::RTRegimeNormal);
 }
 
 struct CasoDeChamada {
@@ -147,9 +149,9 @@ class ConvencaoDeChamada : public ConfiguraSAT, public ::testing::WithParamInter
 TEST_P(ConvencaoDeChamada, OnlyExactlyCodecBindsWithCdecl)
 {
     alteraAparelho(u"CHAMADA_DLL"_s, QString::fromLatin1(GetParam().chamada));
-    sat->doConfiguraSAT(kSerie);
-    EXPECT_EQ(sat->satDriver.Modelo, GetParam().modelo);
-    EXPECT_TRUE(sat->doAparelhoEstaLivre());
+    modSat->doConfiguraSAT(kSerie);
+    EXPECT_EQ(modSat->satDriver.Modelo, GetParam().modelo);
+    EXPECT_TRUE(modSat->doAparelhoEstaLivre());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chamadas, ConvencaoDeChamada,
@@ -179,9 +181,9 @@ TEST_P(RegimeTributario, AnyNonZeroNumberIsTheNormalRegime)
     ConfiguracaoDeTeste c;
     c.regimeTributario = GetParam().valor ? QString::fromLatin1(GetParam().valor) : QString();
     c.grava();
-    sat->doConfiguraSAT(kSerie);
-    EXPECT_EQ(sat->satDriver.Config.emit_cRegTrib, GetParam().regime);
-    EXPECT_EQ(sat->CFe().Emit.cRegTrib, GetParam().regime);
+    modSat->doConfiguraSAT(kSerie);
+    EXPECT_EQ(modSat->satDriver.Config.emit_cRegTrib, GetParam().regime);
+    EXPECT_EQ(modSat->CFe().Emit.cRegTrib, GetParam().regime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Regimes, RegimeTributario,
@@ -212,15 +214,15 @@ TEST_P(VersaoDoLeiaute, IsReadWithTheDecimalCommaOrAskedOfTheDevice)
     aparelho.altera(c);
     alteraAparelho(u"VERSAO"_s, QString::fromUtf8(GetParam().versao));
 
-    const QString mensagem = mensagemDoSetUp(*sat, kSerie);
+    const QString mensagem = mensagemDoSetUp(*modSat, kSerie);
 
     if (GetParam().esperada > 0) {
         EXPECT_EQ(mensagem, u"<sem falha>"_s);
-        EXPECT_DOUBLE_EQ(sat->satDriver.Config.infCFe_versaoDadosEnt, GetParam().esperada);
-        EXPECT_DOUBLE_EQ(sat->CFe().infCFe.versaoDadosEnt, GetParam().esperada);
+        EXPECT_DOUBLE_EQ(modSat->satDriver.Config.infCFe_versaoDadosEnt, GetParam().esperada);
+        EXPECT_DOUBLE_EQ(modSat->CFe().infCFe.versaoDadosEnt, GetParam().esperada);
     } else {
         EXPECT_EQ(mensagem, QString::fromUtf8(GetParam().falha));
-        EXPECT_FALSE(sat->satDriver.Inicializado());
+        EXPECT_FALSE(modSat->satDriver.Inicializado());
     }
     // Only a version that is not positive makes the set-up ask the device.
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarStatusOperacional"_s).size(),
@@ -244,9 +246,9 @@ TEST_F(ConfiguraSAT, DeviceThatCannotTellItsVersionLeavesTheDriverInitialised)
     c.ocupado = true;
     aparelho.altera(c);
     alteraAparelho(u"VERSAO"_s, u"0"_s);
-    EXPECT_EQ(mensagemDoSetUp(*sat, kSerie),
+    EXPECT_EQ(mensagemDoSetUp(*modSat, kSerie),
               u"VerificarVersaoSAT: Erro ao ConsultarStatusOperacional"_s);
-    EXPECT_TRUE(sat->satDriver.Inicializado());
+    EXPECT_TRUE(modSat->satDriver.Inicializado());
 }
 
 struct CasoDeAusencia {
@@ -261,21 +263,21 @@ class AparelhoAusente : public ConfiguraSAT, public ::testing::WithParamInterfac
 
 TEST_P(AparelhoAusente, IsReportedAndLeavesThePreviousDevicePrepared)
 {
-    sat->doConfiguraSAT(kSerie);
-    const QString logAnterior = sat->satDriver.ArqLOG;
+    modSat->doConfiguraSAT(kSerie);
+    const QString logAnterior = modSat->satDriver.ArqLOG;
     const QStringList antes = logDoDriver();
     alteraAparelho(u"STATUS"_s, QString::fromLatin1(GetParam().status));
     if (*GetParam().serieProcurada == 0) {
         banco.executa(u"DELETE FROM TB_APARELHO_SAT"_s);
-        dm->doCarregaAparelhos();
+        modDados->doCarregaAparelhos();
     }
 
-    EXPECT_EQ(mensagemDoSetUp(*sat, QString::fromLatin1(GetParam().serieProcurada)),
+    EXPECT_EQ(mensagemDoSetUp(*modSat, QString::fromLatin1(GetParam().serieProcurada)),
               QString::fromUtf8(GetParam().mensagem));
 
-    EXPECT_TRUE(sat->satDriver.Inicializado());
-    EXPECT_EQ(sat->satDriver.NomeDLL, aparelho.caminhoBiblioteca());
-    EXPECT_EQ(sat->satDriver.ArqLOG, logAnterior);
+    EXPECT_TRUE(modSat->satDriver.Inicializado());
+    EXPECT_EQ(modSat->satDriver.NomeDLL, aparelho.caminhoBiblioteca());
+    EXPECT_EQ(modSat->satDriver.ArqLOG, logAnterior);
     EXPECT_EQ(logDoDriver(), antes) << "nothing was torn down";
 }
 
@@ -300,17 +302,17 @@ TEST_F(ConfiguraSAT, EmptySerialUsesTheRowUnderTheCursor)
     linha.autorizacoes = 5;
     banco.insereAparelho(linha);
 
-    dm->doCarregaAparelhos();
-    dm->qryAparelhoSAT.Next();
-    sat->doConfiguraSAT(QString());
-    EXPECT_EQ(sat->satDriver.NomeDLL, outro.caminhoBiblioteca());
+    modDados->doCarregaAparelhos();
+    modDados->qryAparelhoSAT.Next();
+    modSat->doConfiguraSAT(QString());
+    EXPECT_EQ(modSat->satDriver.NomeDLL, outro.caminhoBiblioteca());
 
     // The activation code is read from whatever row is current when the driver asks.
     QByteArray codigo;
-    sat->satDriverGetcodigoDeAtivacao(codigo);
+    modSat->satDriverGetcodigoDeAtivacao(codigo);
     EXPECT_EQ(codigo, "87654321");
-    dm->qryAparelhoSAT.First();
-    sat->satDriverGetcodigoDeAtivacao(codigo);
+    modDados->qryAparelhoSAT.First();
+    modSat->satDriverGetcodigoDeAtivacao(codigo);
     EXPECT_EQ(codigo, "12345678");
 }
 
@@ -320,25 +322,25 @@ TEST_F(ConfiguraSAT, EventsHandOverEightBitText)
     ConfiguracaoDeTeste c;
     c.assinatura = u"ASSINATURA Ç"_s;
     c.grava();
-    dm->doCarregaAparelhoEspecifico(kSerie);
+    modDados->doCarregaAparelhoEspecifico(kSerie);
 
     QByteArray codigo;
-    sat->satDriverGetcodigoDeAtivacao(codigo);
+    modSat->satDriverGetcodigoDeAtivacao(codigo);
     EXPECT_EQ(codigo, QByteArray("\xE7\xE3o\x80"
                                  "12"));
     QByteArray assinatura;
-    sat->satDriverGetsignAC(assinatura);
+    modSat->satDriverGetsignAC(assinatura);
     EXPECT_EQ(assinatura, QByteArray("ASSINATURA \xC7"));
 
     THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kAssinatura, QString());
-    sat->satDriverGetsignAC(assinatura);
+    modSat->satDriverGetsignAC(assinatura);
     EXPECT_EQ(assinatura, QByteArray());
 }
 
 TEST_F(ConfiguraSAT, EverySetUpReleasesAndBindsTheLibraryAgain)
 {
-    sat->doConfiguraSAT(kSerie);
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
     EXPECT_EQ(logDoDriver(), (QStringList{u"SAT.Inicializado"_s, u"SAT.DesInicializado"_s,
                                           u"SAT.Inicializado"_s}));
 }
@@ -365,17 +367,17 @@ TEST_P(CaminhoDaBiblioteca, FollowsTheRulesOfTheRegistry)
     };
     alteraAparelho(u"CAMINHO_DLL"_s, preenche(GetParam().caminho));
 
-    const QString mensagem = mensagemDoSetUp(*sat, kSerie);
+    const QString mensagem = mensagemDoSetUp(*modSat, kSerie);
 
     const QString nome = preenche(GetParam().nomeDll);
-    EXPECT_EQ(sat->satDriver.NomeDLL, nome);
+    EXPECT_EQ(modSat->satDriver.NomeDLL, nome);
     if (*GetParam().falha == 0) {
         EXPECT_EQ(mensagem, u"<sem falha>"_s);
-        EXPECT_TRUE(sat->doAparelhoEstaLivre());
+        EXPECT_TRUE(modSat->doAparelhoEstaLivre());
         EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
     } else {
         EXPECT_EQ(mensagem, QString::fromUtf8(GetParam().falha).arg(nome));
-        EXPECT_FALSE(sat->satDriver.Inicializado());
+        EXPECT_FALSE(modSat->satDriver.Inicializado());
     }
 }
 
@@ -396,22 +398,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfiguraSAT, EmptyPathFindsSatDllThroughTheLibrarySearch)
 {
-    // The test program's run path holds this folder, so a bare name is found there.
-    const QString pasta = QStringLiteral(SAT_PASTA_DE_BUSCA);
-    DispositivoEmulado buscado(pasta, ConfiguracaoEmulador::pronta());
+    // The loader searches the folders of LD_LIBRARY_PATH as they were when the program started,
+    // so the search runs in a second copy of this test started with a folder of its own there.
+    const QString busca = qEnvironmentVariable("VORANTIS_PASTA_DE_BUSCA");
+    if (busca.isEmpty()) {
+        const PastaDeTeste pasta;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(u"LD_LIBRARY_PATH"_s, pasta.caminho());
+        ambiente.insert(u"VORANTIS_PASTA_DE_BUSCA"_s, pasta.caminho());
+        QProcess copia;
+        copia.setProcessEnvironment(ambiente);
+        copia.setProcessChannelMode(QProcess::MergedChannels);
+        copia.start(QFileInfo(u"/proc/self/exe"_s).symLinkTarget(),
+                    {u"--gtest_filter=ConfiguraSAT.EmptyPathFindsSatDllThroughTheLibrarySearch"_s});
+        ASSERT_TRUE(copia.waitForFinished(120000)) << copia.errorString().toStdString();
+        EXPECT_EQ(copia.exitCode(), 0) << copia.readAll().toStdString();
+        return;
+    }
+
+    DispositivoEmulado buscado(busca, ConfiguracaoEmulador::pronta());
     buscado.apagaLog();
-    const QString dll = QDir(pasta).filePath(u"SAT.DLL"_s);
-    QFile::remove(dll);
-    ASSERT_TRUE(QFile::copy(buscado.caminhoBiblioteca(), dll));
+    ASSERT_TRUE(QFile::copy(buscado.caminhoBiblioteca(), QDir(busca).filePath(u"SAT.DLL"_s)));
     alteraAparelho(u"CAMINHO_DLL"_s, QString());
 
-    sat->doConfiguraSAT(kSerie);
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
 
-    EXPECT_EQ(sat->satDriver.NomeDLL, u"SAT.DLL"_s);
-    EXPECT_TRUE(sat->doAparelhoEstaLivre());
+    EXPECT_EQ(modSat->satDriver.NomeDLL, u"SAT.DLL"_s);
+    EXPECT_TRUE(modSat->doAparelhoEstaLivre());
     EXPECT_EQ(buscado.linhasDoLog().filter(u"|ConsultarSAT("_s).size(), 1);
-    QFile::remove(dll);
 }
 
 TEST_F(ConfiguraSAT, CleanUpDeletesOnlyTheLogOfNinetyDaysAgo)
@@ -423,7 +438,7 @@ TEST_F(ConfiguraSAT, CleanUpDeletesOnlyTheLogOfNinetyDaysAgo)
     for (const QString& nome : antigos)
         escreveArquivo(base.arquivo(u"Log/"_s + nome), "antigo\r\n");
 
-    sat->doConfiguraSAT(kSerie);
+    modSat->doConfiguraSAT(kSerie);
 
     EXPECT_EQ(arquivosSob(base.arquivo(u"Log"_s)),
               (QStringList{u"log_04082023.txt"_s, u"log_04112023.txt"_s, u"log_05082023.txt"_s,
@@ -438,7 +453,7 @@ TEST_F(ConfiguraSAT, CleanUpThatCannotDeleteIsIgnored)
     const QString bloqueio = base.arquivo(u"Log/log_02122023.txt"_s);
     ASSERT_TRUE(QDir().mkpath(bloqueio + u"/dentro"_s));
 
-    EXPECT_NO_THROW(sat->doLimparLogSAT());
-    EXPECT_EQ(mensagemDoSetUp(*sat, kSerie), u"<sem falha>"_s);
+    EXPECT_NO_THROW(modSat->doLimparLogSAT());
+    EXPECT_EQ(mensagemDoSetUp(*modSat, kSerie), u"<sem falha>"_s);
     EXPECT_TRUE(QFileInfo(bloqueio).isDir());
 }

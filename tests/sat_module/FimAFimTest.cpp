@@ -33,23 +33,23 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
     linha.xml = QString::fromUtf8(amostra(QString::fromLatin1(GetParam())));
     const qint32 idDaVenda = banco.insereCupom(linha);
 
-    sat->doConfiguraSAT(kSerie);
-    ASSERT_TRUE(sat->doAparelhoEstaLivre());
-    sat->doAutorizaCupom(banco.cupom(idDaVenda).value(u"XML_ENVIADO"_s).toString());
+    modSat->doConfiguraSAT(kSerie);
+    ASSERT_TRUE(modSat->doAparelhoEstaLivre());
+    modSat->doAutorizaCupom(banco.cupom(idDaVenda).value(u"XML_ENVIADO"_s).toString());
     // What the sales pass keeps of the answer, in the row the point of sale reads.
-    dm->doAtualizaDadosCupom(idDaVenda, sat->NumeroCupom(), sat->NumeroSerie(), sat->NumeroSessao(),
-                             sat->Retorno(), sat->ChaveCupom(), sat->XMLAutorizado(),
-                             sat->Mensagem());
+    modDados->doAtualizaDadosCupom(idDaVenda, modSat->NumeroCupom(), modSat->NumeroSerie(),
+                                   modSat->NumeroSessao(), modSat->Retorno(), modSat->ChaveCupom(),
+                                   modSat->XMLAutorizado(), modSat->Mensagem());
 
-    EXPECT_EQ(sat->Retorno(), 6000);
-    const QString chave = sat->ChaveCupom();
+    EXPECT_EQ(modSat->Retorno(), 6000);
+    const QString chave = modSat->ChaveCupom();
     ASSERT_TRUE(QRegularExpression(u"^\\d{44}$"_s).match(chave).hasMatch()) << chave.toStdString();
-    const QByteArray autorizado = CodePage::paraCp1252(sat->XMLAutorizado());
+    const QByteArray autorizado = CodePage::paraCp1252(modSat->XMLAutorizado());
     const std::optional<NoCFe> raiz = leDocumento(autorizado);
     ASSERT_TRUE(raiz.has_value());
     EXPECT_EQ(raiz->em(u"infCFe"_s)->atributos.value(u"Id"_s), u"CFe"_s + chave);
-    EXPECT_EQ(sat->NumeroCupom(), raiz->valor(u"infCFe/ide/nCFe"_s).toInt());
-    EXPECT_EQ(sat->NumeroSerie(), 900004019);
+    EXPECT_EQ(modSat->NumeroCupom(), raiz->valor(u"infCFe/ide/nCFe"_s).toInt());
+    EXPECT_EQ(modSat->NumeroSerie(), 900004019);
     const QString mes = raiz->valor(u"infCFe/ide/dEmi"_s).left(6);
 
     const QString enviado = arquivoUnico(u"ENVIADO"_s, u"-env.xml"_s);
@@ -63,20 +63,21 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
     EXPECT_EQ(conteudoDoArquivo(guardado), autorizado);
 
     const QStringList logDaVenda = logDoDriver();
-    confereSequencia(logDaVenda, 0,
-                     {u"SAT\\.Inicializado"_s, u"NumeroSessao: \\d+ - Comando: ConsultarSAT"_s,
-                      u"NumeroSessao: \\d+ - Resposta:\\d+\\|08000\\|.*"_s,
-                      u"NumeroSessao: %1 - Comando: EnviarDadosVenda\\( <\\?xml .*</CFe> \\)"_s.arg(
-                          sat->NumeroSessao()),
-                      u"  Gravando XML Venda enviado: "_s + QRegularExpression::escape(enviado),
-                      u"  Inicio do Envio"_s, u"  Tempo de Processamento: \\d+,\\d{3} segundos"_s,
-                      u"NumeroSessao: %1 - Resposta:0*%1\\|06000\\|.*"_s.arg(sat->NumeroSessao()),
-                      u"  Gravando XML Venda recebido: "_s + QRegularExpression::escape(guardado)});
+    confereSequencia(
+        logDaVenda, 0,
+        {u"SAT\\.Inicializado"_s, u"NumeroSessao: \\d+ - Comando: ConsultarSAT"_s,
+         u"NumeroSessao: \\d+ - Resposta:\\d+\\|08000\\|.*"_s,
+         u"NumeroSessao: %1 - Comando: EnviarDadosVenda\\( <\\?xml .*</CFe> \\)"_s.arg(
+             modSat->NumeroSessao()),
+         u"  Gravando XML Venda enviado: "_s + QRegularExpression::escape(enviado),
+         u"  Inicio do Envio"_s, u"  Tempo de Processamento: \\d+,\\d{3} segundos"_s,
+         u"NumeroSessao: %1 - Resposta:0*%1\\|06000\\|.*"_s.arg(modSat->NumeroSessao()),
+         u"  Gravando XML Venda recebido: "_s + QRegularExpression::escape(guardado)});
 
     const QVariantMap vendaGravada = banco.cupom(idDaVenda);
     EXPECT_EQ(vendaGravada.value(u"CHAVE"_s).toString(), chave);
     EXPECT_EQ(vendaGravada.value(u"CODIGO_RETORNO"_s).toInt(), 6000);
-    ASSERT_EQ(vendaGravada.value(u"XML_AUTORIZADO"_s).toString(), sat->XMLAutorizado());
+    ASSERT_EQ(vendaGravada.value(u"XML_AUTORIZADO"_s).toString(), modSat->XMLAutorizado());
 
     // The cancellation row carries the authorised sale as the point of sale read it back.
     CupomDeTeste linhaCanc;
@@ -85,21 +86,21 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
     linhaCanc.numeroSerieSat = vendaGravada.value(u"NUMERO_SERIE_SAT"_s);
     const qint32 idDoCancelamento = banco.insereCupom(linhaCanc);
 
-    sat->doConfiguraSAT(banco.cupom(idDoCancelamento).value(u"NUMERO_SERIE_SAT"_s).toString());
-    ASSERT_TRUE(sat->doAparelhoEstaLivre());
-    sat->doCancelaCupom(banco.cupom(idDoCancelamento).value(u"XML_ENVIADO"_s).toString());
+    modSat->doConfiguraSAT(banco.cupom(idDoCancelamento).value(u"NUMERO_SERIE_SAT"_s).toString());
+    ASSERT_TRUE(modSat->doAparelhoEstaLivre());
+    modSat->doCancelaCupom(banco.cupom(idDoCancelamento).value(u"XML_ENVIADO"_s).toString());
 
-    EXPECT_EQ(sat->Retorno(), 7000);
-    EXPECT_EQ(sat->ChaveCupom(), chave);
-    const QString chaveCanc = sat->ChaveCupomCanc();
+    EXPECT_EQ(modSat->Retorno(), 7000);
+    EXPECT_EQ(modSat->ChaveCupom(), chave);
+    const QString chaveCanc = modSat->ChaveCupomCanc();
     ASSERT_TRUE(QRegularExpression(u"^\\d{44}$"_s).match(chaveCanc).hasMatch());
     EXPECT_NE(chaveCanc, chave);
-    const QByteArray cancelamento = CodePage::paraCp1252(sat->XMLAutorizadoCanc());
+    const QByteArray cancelamento = CodePage::paraCp1252(modSat->XMLAutorizadoCanc());
     const std::optional<NoCFe> raizCanc = leDocumento(cancelamento);
     ASSERT_TRUE(raizCanc.has_value());
     EXPECT_EQ(raizCanc->em(u"infCFe"_s)->atributos.value(u"Id"_s), u"CFe"_s + chaveCanc);
     EXPECT_EQ(raizCanc->em(u"infCFe"_s)->atributos.value(u"chCanc"_s), u"CFe"_s + chave);
-    EXPECT_EQ(sat->NumeroCupomCanc(), raizCanc->valor(u"infCFe/ide/nCFe"_s).toInt());
+    EXPECT_EQ(modSat->NumeroCupomCanc(), raizCanc->valor(u"infCFe/ide/nCFe"_s).toInt());
     const QString mesCanc = raizCanc->valor(u"infCFe/ide/dEmi"_s).left(6);
     const QString guardadoCanc = base.arquivo(u"CANCELADO/%1/ADC%2.xml"_s.arg(mesCanc, chaveCanc));
     EXPECT_EQ(conteudoDoArquivo(guardadoCanc), cancelamento);
@@ -114,9 +115,9 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
          u"NumeroSessao: \\d+ - Comando: ConsultarSAT"_s,
          u"  Gravando XML Cancelamento enviado: "_s + QRegularExpression::escape(enviadoCanc),
          u"NumeroSessao: %1 - Comando: CancelarUltimaVenda\\( CFe%2, <\\?xml .*</CFeCanc> \\)"_s
-             .arg(sat->NumeroSessao())
+             .arg(modSat->NumeroSessao())
              .arg(chave),
-         u"NumeroSessao: %1 - Resposta:0*%1\\|07000\\|.*"_s.arg(sat->NumeroSessao()),
+         u"NumeroSessao: %1 - Resposta:0*%1\\|07000\\|.*"_s.arg(modSat->NumeroSessao()),
          u"  Gravando XML Cancelamento recebido: "_s + QRegularExpression::escape(guardadoCanc)});
 }
 

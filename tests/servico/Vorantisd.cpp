@@ -1,26 +1,12 @@
 #include "Vorantisd.h"
 
-#include "common/PastaBase.h"
-
 #include <QDeadlineTimer>
-#include <QDir>
 #include <csignal>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace
 {
-
-// Mounts $0 over $1 in the namespace unshare made, then becomes the service.
-const QString kRoteiro = QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\"");
-
-QString pastaBaseFixa()
-{
-    QString pasta = QString::fromUtf8(PastaBase::kPadrao);
-    if (pasta.endsWith(u'/'))
-        pasta.chop(1);
-    return pasta;
-}
 
 void separaLinhas(QByteArray& aResto, const QByteArray& aNovos, QStringList& aLinhas)
 {
@@ -34,37 +20,14 @@ void separaLinhas(QByteArray& aResto, const QByteArray& aNovos, QStringList& aLi
 
 } // namespace
 
-bool Vorantisd::disponivel(QString* aMotivo)
-{
-    if (::geteuid() != 0) {
-        *aMotivo = QStringLiteral("a mount namespace needs root");
-        return false;
-    }
-    if (!QDir(pastaBaseFixa()).exists()) {
-        *aMotivo = pastaBaseFixa() + QStringLiteral(" does not exist (run scripts/setup)");
-        return false;
-    }
-    QProcess prova;
-    prova.start(QStringLiteral("unshare"),
-                {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                 QStringLiteral("private"), QStringLiteral("true")});
-    if (!prova.waitForFinished(10000) || prova.exitCode() != 0) {
-        *aMotivo = QStringLiteral("unshare --mount is not permitted here: ") +
-                   QString::fromLocal8Bit(prova.readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
 Vorantisd::Vorantisd(const QString& aTrabalho, const QString& aPastaBase)
 {
     m_processo.setWorkingDirectory(aTrabalho);
-    m_processo.start(QStringLiteral("unshare"),
-                     {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                      QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      kRoteiro, aPastaBase, pastaBaseFixa(), QStringLiteral(VORANTISD_EXECUTAVEL)});
+    m_processo.start(QStringLiteral(VORANTISD_EXECUTAVEL),
+                     {QStringLiteral("--pasta-base"), aPastaBase});
     if (!m_processo.waitForStarted(10000))
-        throw std::runtime_error("vorantisd did not start");
+        throw std::runtime_error("vorantisd did not start: " +
+                                 m_processo.errorString().toStdString());
 }
 
 Vorantisd::~Vorantisd()

@@ -5,15 +5,11 @@
 #include <QStringList>
 #include <functional>
 
-// The headless service as a real process, started in the given working directory. Its fixed
-// base folder is replaced, for this process alone, by another folder: the service runs in a
-// mount namespace of its own where that folder is mounted over the base folder. That needs the
-// privileges the test suite runs with (root); disponivel() says whether they are there.
+// The headless service as a real process, started in the given working directory with the given
+// base folder (--pasta-base).
 class Vorantisd final
 {
 public:
-    static bool disponivel(QString* aMotivo);
-
     Vorantisd(const QString& aTrabalho, const QString& aPastaBase);
     ~Vorantisd();
     Vorantisd(const Vorantisd&) = delete;

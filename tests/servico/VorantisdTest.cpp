@@ -1,13 +1,18 @@
 #include "Vorantisd.h"
 
 #include "config/HelperIni.h"
-#include "passes/AmbientePasses.h"
+#include "emulator/fixture/DispositivoEmulado.h"
+#include "support/Ambiente.h"
+#include "support/BancoDeTeste.h"
+#include "support/Configuracao.h"
+#include "support/LogDoAparelho.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QDirIterator>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <list>
 
 using namespace Qt::StringLiterals;
@@ -22,12 +27,8 @@ class ServicoReal : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString motivo;
-        if (!Vorantisd::disponivel(&motivo))
-            GTEST_SKIP() << motivo.toStdString();
-        gravaConfiguracaoDosAparelhos();
-        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
-                                  u"1"_s);
+        ConfiguracaoDeTeste().grava();
+        configura(ChavesIni::kIntervaloMonitoramento, u"1"_s);
     }
 
     DispositivoEmulado& registraAparelho(const QString& aSerie, int aAutorizacoes,

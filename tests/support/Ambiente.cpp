@@ -1,10 +1,10 @@
 #include "support/Ambiente.h"
 
+#include "common/CodePage.h"
 #include "common/PastaBase.h"
 
 #include <QDir>
 #include <QFile>
-
 #include <stdexcept>
 
 PastaDeTeste::PastaDeTeste()
@@ -80,4 +80,17 @@ void PrintTo(const QString& texto, std::ostream* saida)
 void PrintTo(const QByteArray& bytes, std::ostream* saida)
 {
     *saida << '"' << bytes.toPercentEncoding(" =[]/.,;:-_()<>|!?").toStdString() << '"';
+}
+
+QByteArray amostra(const QString& aCaminhoRelativo)
+{
+    QFile arquivo(QDir(QStringLiteral(VORANTIS_SAMPLES_DIR)).filePath(aCaminhoRelativo));
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing sample " + aCaminhoRelativo.toStdString());
+    return arquivo.readAll();
+}
+
+QString vendaDeAmostra()
+{
+    return CodePage::deCp1252(amostra(QStringLiteral("cfe.xml")));
 }

@@ -55,6 +55,12 @@ private:
     PastaDeTeste m_pasta;
 };
 
+// A file of tests/samples, by its path under that folder. Raises std::runtime_error when the
+// file cannot be read.
+QByteArray amostra(const QString& aCaminhoRelativo);
+// The sample sale cfe.xml, which the emulated devices authorise as it is.
+QString vendaDeAmostra();
+
 // The bytes of a file, or an empty array when it cannot be read.
 QByteArray conteudoDoArquivo(const QString& caminho);
 void escreveArquivo(const QString& caminho, const QByteArray& conteudo);

@@ -1,4 +1,4 @@
-#include "sat/driver/GuardaDeFalhaFatal.h"
+#include "platform/GuardaDeFalhaFatal.h"
 
 #include <array>
 #include <atomic>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+// Window tests run under the program's own application object; without a display they run
+// offscreen.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

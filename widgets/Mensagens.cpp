@@ -1,11 +1,13 @@
-#include "app/Mensagens.h"
+#include "widgets/Mensagens.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace Mensagens {
+namespace Mensagens
+{
 
-namespace {
+namespace
+{
 
 RespostasDeTeste* g_respostas = nullptr;
 

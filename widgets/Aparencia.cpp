@@ -1,4 +1,4 @@
-#include "config/Aparencia.h"
+#include "widgets/Aparencia.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -8,7 +8,8 @@ class QWidget;
 
 // Every message box and file dialog of the program goes through here, so that tests can read
 // what was shown and answer it.
-namespace Mensagens {
+namespace Mensagens
+{
 
 void informacao(QWidget* pai, const QString& texto);
 void erro(QWidget* pai, const QString& texto);

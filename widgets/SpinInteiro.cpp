@@ -1,4 +1,4 @@
-#include "config/SpinInteiro.h"
+#include "widgets/SpinInteiro.h"
 
 #include "common/Regional.h"
 

@@ -1,4 +1,4 @@
-#include "Apoio.h"
+#include "support/Espera.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

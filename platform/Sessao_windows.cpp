@@ -1,0 +1,15 @@
+#include "platform/Sessao.h"
+
+#include <windows.h>
+
+namespace Sessao
+{
+
+std::string identificador()
+{
+    DWORD sessao = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &sessao);
+    return "sessao-" + std::to_string(sessao);
+}
+
+} // namespace Sessao

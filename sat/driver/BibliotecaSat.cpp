@@ -171,7 +171,7 @@ BibliotecaSat::BibliotecaSat(const std::string& caminho, ConvencaoChamada conven
     }
     m_handle = abre(caminho);
     if (!m_handle)
-        throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, kNomes.front(),
+        throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, {},
                                  erroDoSistema());
     for (std::size_t i = 0; i < kNomes.size(); ++i) {
         m_funcoes[i] = procura(m_handle, kNomes[i]);

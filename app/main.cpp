@@ -10,8 +10,8 @@
 int main(int argc, char* argv[])
 {
     TAplicacao aplicacao(argc, argv);
+    // No display name: Qt would append it to every window's caption on X11.
     aplicacao.setApplicationName(QStringLiteral("Vorantis"));
-    aplicacao.setApplicationDisplayName(QStringLiteral("Vorantis"));
 
     TInstanciaUnica instancia;
     if (!instancia.tornaPrimeira())

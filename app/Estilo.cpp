@@ -1,6 +1,7 @@
 #include "app/Estilo.h"
 
 #include "app/Mensagens.h"
+#include "config/Aparencia.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +15,7 @@ static void carregaRecursosDeEstilo()
 bool aplicaEstilo(QApplication& aAplicacao, const QString& aRecurso)
 {
     carregaRecursosDeEstilo();
+    Aparencia::mapeiaFamilias();
     const QString nome =
         aRecurso.isEmpty() ? QStringLiteral(":/estilo/Windows10SlateGray.qss") : aRecurso;
     QFile arquivo(nome);

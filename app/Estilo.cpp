@@ -1,5 +1,6 @@
 #include "app/Estilo.h"
 
+#include "widgets/Aparencia.h"
 #include "widgets/Mensagens.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ static void carregaRecursosDeEstilo()
 bool aplicaEstilo(QApplication& aAplicacao, const QString& aRecurso)
 {
     carregaRecursosDeEstilo();
+    Aparencia::mapeiaFamilias();
     const QString nome =
         aRecurso.isEmpty() ? QStringLiteral(":/estilo/Windows10SlateGray.qss") : aRecurso;
     QFile arquivo(nome);

@@ -12,8 +12,8 @@
 int main(int argc, char* argv[])
 {
     TAplicacao aplicacao(argc, argv);
+    // No display name: Qt would append it to every window's caption on X11.
     aplicacao.setApplicationName(QStringLiteral("Vorantis"));
-    aplicacao.setApplicationDisplayName(QStringLiteral("Vorantis"));
     if (const QString erro = PastaBaseDoInicio::aplica(aplicacao.arguments()); !erro.isEmpty()) {
         Mensagens::erro(nullptr, erro);
         return 2;

@@ -24,3 +24,16 @@ target_compile_definitions(vorantis_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     $<$<OR:$<BOOL:${VORANTIS_CHECK_THREADS}>,$<CONFIG:Debug>>:VORANTIS_CHECK_THREADS>)
+
+# Address and undefined-behaviour sanitizers (clang, so that float-to-int overflow is caught too),
+# for scripts/test-sanitizers and scripts/fuzz; a fuzzing build also instruments every target for
+# libFuzzer's coverage.
+option(VORANTIS_SANITIZE "Build with the address and undefined-behaviour sanitizers" OFF)
+if(VORANTIS_SANITIZE)
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_compile_options(vorantis_settings INTERFACE ${sanitizers})
+    target_link_options(vorantis_settings INTERFACE ${sanitizers})
+endif()
+if(VORANTIS_FUZZ)
+    target_compile_options(vorantis_settings INTERFACE -fsanitize=fuzzer-no-link)
+endif()

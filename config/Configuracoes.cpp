@@ -113,6 +113,10 @@ void TfrmConfiguracoes::criaControles()
     lbl8->setWordWrap(true);
     lbl8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl8->setGeometry(16, 210, 198, 60);
+    // Four lines of the note overflow its box; a face narrowed to 95% keeps it to three.
+    QFont nota = Aparencia::fonte(12);
+    nota.setStretch(95);
+    lbl8->setFont(nota);
 
     btn1 = new QPushButton(QStringLiteral("GRAVAR CONFIGURAÇÕES"), this);
     btn1->setCursor(Qt::PointingHandCursor);

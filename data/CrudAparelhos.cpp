@@ -10,13 +10,10 @@ const QString kInsert = QStringLiteral(
     "NUMERO_SERIE, STATUS, AUTORIZACOES, CODIGO_ATIVACAO) VALUES (:CHAMADA_DLL, :CAMINHO_DLL, "
     ":ASSINATURA, :VERSAO, :CNPJ_SH, :NUMERO_SERIE, :STATUS, :AUTORIZACOES, :CODIGO_ATIVACAO) "
     "RETURNING ID");
-const QString kUpdate = QStringLiteral(
-    "UPDATE TB_APARELHO_SAT SET CHAMADA_DLL = :CHAMADA_DLL, CAMINHO_DLL = :CAMINHO_DLL, "
-    "ASSINATURA = :ASSINATURA, VERSAO = :VERSAO, CNPJ_SH = :CNPJ_SH, NUMERO_SERIE = :NUMERO_SERIE, "
-    "STATUS = :STATUS, AUTORIZACOES = :AUTORIZACOES, CODIGO_ATIVACAO = :CODIGO_ATIVACAO "
-    "WHERE ID = :ID");
 const QString kDelete = QStringLiteral("DELETE FROM TB_APARELHO_SAT WHERE ID = :ID");
 const QString kId = QStringLiteral("ID");
+// Passes raise it while the window is open; the window never writes it back.
+const QString kAutorizacoes = QStringLiteral("AUTORIZACOES");
 
 } // namespace
 
@@ -197,9 +194,27 @@ void TCrudAparelhos::insereLinha()
     m_comando.Close();
 }
 
+QStringList TCrudAparelhos::colunasAlteradas() const
+{
+    QStringList alteradas;
+    for (qsizetype c = 0; c < kColunas.size(); ++c) {
+        const QString& nome = kColunas[c];
+        if (nome != kId && nome != kAutorizacoes && m_linhas[m_atual][c] != m_original[c])
+            alteradas.append(nome);
+    }
+    return alteradas;
+}
+
 void TCrudAparelhos::atualizaLinha()
 {
-    m_comando.setSQL(kUpdate);
+    const QStringList alteradas = colunasAlteradas();
+    if (alteradas.isEmpty())
+        return;
+    QStringList atribuicoes;
+    for (const QString& nome : alteradas)
+        atribuicoes.append(nome + QStringLiteral(" = :") + nome);
+    m_comando.setSQL(QStringLiteral("UPDATE TB_APARELHO_SAT SET ") +
+                     atribuicoes.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = :ID"));
     ligaValores(m_comando);
     m_comando.ExecSQL();
     if (m_comando.RowsAffected() != 1)

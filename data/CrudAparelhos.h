@@ -14,7 +14,8 @@ class TConexao;
 // The editable list of every row of TB_APARELHO_SAT behind the registry window, and the table
 // model through which a QTableView and a QDataWidgetMapper show and edit it. Rows are appended,
 // edited and deleted one at a time; Post and Delete write that single row at once, locating it
-// by ID. Failures of the database reach the caller unchanged.
+// by ID. An edit writes only the columns it changed, and never the authorisation count, which
+// passes raise meanwhile. Failures of the database reach the caller unchanged.
 class TCrudAparelhos final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -77,6 +78,8 @@ private:
     void exigeNavegando() const;
     void insereLinha();
     void atualizaLinha();
+    // The columns of the row being edited that differ from what was loaded.
+    QStringList colunasAlteradas() const;
     void ligaValores(TConsulta& comando) const;
     void mudaEstado(TEstado estado);
     void emiteLinhaMudou(int linha);

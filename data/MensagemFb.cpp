@@ -60,6 +60,27 @@ QByteArray leBlob(ISC_QUAD id, Firebird::IAttachment* anexo, Firebird::ITransact
     return conteudo;
 }
 
+// The most bytes a VARCHAR of a message carries behind its 16-bit length.
+constexpr unsigned kMaiorVarchar = 32765;
+
+// A text longer than its parameter would pass its length in 16 bits, cut, and the server would read
+// the following parameters from the wrong place; the server trims trailing blanks itself.
+void confereTamanho(QByteArray& texto, unsigned maximo, unsigned parametro)
+{
+    maximo = qMin(maximo, kMaiorVarchar);
+    if (static_cast<qsizetype>(maximo) >= texto.size())
+        return;
+    if (texto.mid(maximo).count(' ') == texto.size() - maximo) {
+        texto.truncate(maximo);
+        return;
+    }
+    throw EVorantis(QStringLiteral("string truncation: o parâmetro %1 aceita até %2 caracteres e "
+                                   "recebeu %3")
+                        .arg(parametro + 1)
+                        .arg(maximo)
+                        .arg(texto.size()));
+}
+
 QString deTextoDoServidor(const QByteArray& bytes)
 {
     return CodePage::deCp1252(bytes);
@@ -91,6 +112,8 @@ TMensagemEntrada::TMensagemEntrada(Firebird::IMessageMetadata* descrita,
             construtor->setScale(&st, i, 0);
         } else {
             textos[i] = CodePage::paraCp1252(valor.AsString());
+            confereTamanho(textos[i], ehTexto(tipo) ? descrita->getLength(&st, i) : kMaiorVarchar,
+                           i);
             const unsigned charset =
                 ehTexto(tipo) ? descrita->getCharSet(&st, i) : Fb::kCharsetWin1252;
             construtor->setType(&st, i, SQL_VARYING | 1u);

@@ -5,6 +5,7 @@
 #include "NoXml.h"
 #include "Rejeicao.h"
 
+#include <limits>
 #include <optional>
 
 namespace
@@ -20,6 +21,16 @@ qint64 exige(std::optional<qint64> valor, const QString& oQue)
     if (!valor)
         rejeita(QStringLiteral("valor fora do limite em ") + oQue);
     return *valor;
+}
+
+// A sum of amounts the device cannot hold is refused, as it refuses any value beyond its limits.
+qint64 mais(qint64 a, qint64 b, const QString& oQue)
+{
+    constexpr qint64 maior = std::numeric_limits<qint64>::max();
+    constexpr qint64 menor = std::numeric_limits<qint64>::min();
+    if ((b > 0 && a > maior - b) || (b < 0 && a < menor - b))
+        rejeita(QStringLiteral("soma fora do limite em ") + oQue);
+    return a + b;
 }
 
 // Amounts of money in cents.
@@ -40,7 +51,7 @@ struct Valores {
     qint64 vBCISSQN = 0, vISSQN = 0;
     bool issqn = false;
 
-    qint64 base() const { return vProd - vDesc + vOutro; }
+    qint64 base(const QString& item) const { return mais(vProd - vDesc, vOutro, item); }
 };
 
 // vPIS or vCOFINS of one of their groups: base times rate, or quantity times amount per unit.
@@ -155,7 +166,7 @@ void rateia(std::vector<Valores>& itens, qint64 total, bool desconto, bool inclu
     int ultimo = -1;
     for (std::size_t i = 0; i < itens.size(); ++i) {
         if (incluiIssqn || !ehIssqn[i]) {
-            soma += itens[i].base();
+            soma = mais(soma, itens[i].base(QStringLiteral("rateio")), QStringLiteral("rateio"));
             ultimo = int(i);
         }
     }
@@ -166,9 +177,10 @@ void rateia(std::vector<Valores>& itens, qint64 total, bool desconto, bool inclu
         if (!incluiIssqn && ehIssqn[std::size_t(i)])
             continue;
         Valores& v = itens[std::size_t(i)];
-        const qint64 parte = i == ultimo ? total - distribuido
-                                         : exige(Decimal::proporcao(total, v.base(), soma),
-                                                 QStringLiteral("rateio"));
+        const qint64 parte =
+            i == ultimo ? total - distribuido
+                        : exige(Decimal::proporcao(total, v.base(QStringLiteral("rateio")), soma),
+                                QStringLiteral("rateio"));
         distribuido += parte;
         (desconto ? v.vRatDesc : v.vRatAcr) = parte;
     }
@@ -231,19 +243,15 @@ void comprador(const NoXml* dest, Emitido& emitido)
 NoXml totais(const std::vector<Valores>& itens, bool issqn, const char* nomeGrupo)
 {
     Valores soma;
+    const QString grupoTotal = QString::fromLatin1(nomeGrupo);
     for (const Valores& v : itens) {
         if (v.issqn != issqn)
             continue;
-        soma.vProd += v.vProd;
-        soma.vDesc += v.vDesc;
-        soma.vOutro += v.vOutro;
-        soma.vICMS += v.vICMS;
-        soma.vPIS += v.vPIS;
-        soma.vCOFINS += v.vCOFINS;
-        soma.vPISST += v.vPISST;
-        soma.vCOFINSST += v.vCOFINSST;
-        soma.vBCISSQN += v.vBCISSQN;
-        soma.vISSQN += v.vISSQN;
+        for (qint64 Valores::*parcela :
+             {&Valores::vProd, &Valores::vDesc, &Valores::vOutro, &Valores::vICMS, &Valores::vPIS,
+              &Valores::vCOFINS, &Valores::vPISST, &Valores::vCOFINSST, &Valores::vBCISSQN,
+              &Valores::vISSQN})
+            soma.*parcela = mais(soma.*parcela, v.*parcela, grupoTotal);
     }
     NoXml grupo(QString::fromLatin1(nomeGrupo));
     const auto campo = [&grupo](const char* nome, qint64 valor) {
@@ -297,7 +305,7 @@ Emitido venda(const NoXml& cfe, const ContextoEmissao& contexto)
         v.vProd = exige(Decimal::multiplica(qCom, 4, vUnCom, 3, 2, truncar), item);
         v.vDesc = dinheiro(prod, "vDesc");
         v.vOutro = dinheiro(prod, "vOutro");
-        if (v.base() < 0)
+        if (v.base(item) < 0)
             rejeita(QStringLiteral("desconto maior que o valor do produto em ") + item);
         const NoXml& imposto = *det->filho(QStringLiteral("imposto"));
         ehIssqn.push_back(imposto.filho(QStringLiteral("ISSQN")) != nullptr);
@@ -318,10 +326,10 @@ Emitido venda(const NoXml& cfe, const ContextoEmissao& contexto)
     for (std::size_t i = 0; i < itens.size(); ++i) {
         Valores& v = valores[i];
         const QString item = QStringLiteral("det[%1]").arg(i + 1);
-        v.vItem = v.base() - v.vRatDesc + v.vRatAcr;
+        v.vItem = mais(v.base(item) - v.vRatDesc, v.vRatAcr, item);
         if (v.vItem < 0)
             rejeita(QStringLiteral("valor negativo em ") + item);
-        vCFe += v.vItem;
+        vCFe = mais(vCFe, v.vItem, QStringLiteral("vCFe"));
         calculaImpostos(*itens[i].filho(QStringLiteral("imposto")), v, item);
         completaProduto(*itens[i].filho(QStringLiteral("prod")), v);
     }
@@ -332,7 +340,7 @@ Emitido venda(const NoXml& cfe, const ContextoEmissao& contexto)
     qint64 pago = 0;
     for (const NoXml* mp :
          entrada.filho(QStringLiteral("pgto"))->filhosChamados(QStringLiteral("MP"))) {
-        pago += dinheiro(*mp, "vMP");
+        pago = mais(pago, dinheiro(*mp, "vMP"), QStringLiteral("pgto"));
         pgto.acrescenta(*mp);
     }
     if (pago < vCFe)

@@ -139,11 +139,17 @@ Resposta Resposta::simples(int sessao, Funcao funcao, int detalhe)
     return simples(sessao, funcao, detalhe, mensagemPadrao(funcao, detalhe));
 }
 
+// A message may quote what the application sent; a "|" in it would split the answer's fields.
+static QString semSeparador(QString mensagem)
+{
+    return mensagem.replace(QLatin1Char('|'), QChar(0x00A6));
+}
+
 Resposta Resposta::simples(int sessao, Funcao funcao, int detalhe, const QString& mensagem)
 {
     Resposta r;
-    r.campos = QStringList{textoDaSessao(sessao), codigoDeRetorno(funcao, detalhe), mensagem,
-                           QString(), QString()};
+    r.campos = QStringList{textoDaSessao(sessao), codigoDeRetorno(funcao, detalhe),
+                           semSeparador(mensagem), QString(), QString()};
     r.sucesso = detalhe == 0;
     return r;
 }
@@ -155,7 +161,7 @@ Resposta Resposta::rejeicao(int sessao, Funcao funcao, int detalhe, int codigoRe
     r.campos = QStringList{textoDaSessao(sessao),
                            codigoDeRetorno(funcao, detalhe),
                            QStringLiteral("%1").arg(codigoRejeicao, 4, 10, QLatin1Char('0')),
-                           mensagem,
+                           semSeparador(mensagem),
                            QString(),
                            QString()};
     return r;

@@ -6,7 +6,9 @@
 #include "registry/CamposDoAparelho.h"
 #include "registry/ColunasDaGrade.h"
 #include "registry/ComandosAparelho.h"
+#include "registry/CursorDeEspera.h"
 #include "sat/DataModuleSAT.h"
+#include "sat/modulo/ConfiguracaoAparelho.h"
 #include "widgets/Aparencia.h"
 #include "widgets/Mensagens.h"
 
@@ -284,6 +286,7 @@ void TfrmCadastroAparelho::FormShow()
     }
     try {
         const QScopedValueRollback<bool> mexendo(m_mexendoNaLista, true);
+        const TCursorDeEspera espera;
         qryCrudSAT().Open();
         m_aberta = true;
     } catch (const std::exception& e) {
@@ -343,8 +346,14 @@ QString TfrmCadastroAparelho::motivoParaNaoGravar() const
         if (linha != qry.RecNo() && qry.index(linha, colunaSerie).data().toString() == serie)
             return QStringLiteral("Já existe um Aparelho com o Número de Série %1 !").arg(serie);
     }
-    const QString caminho = qry.FieldByName(kCaminhoDll).AsString();
-    if (qry.FieldByName(kStatus).AsString() == Letras::kAparelhoAtivo &&
+    // Checked as the driver will load it: an empty path means the default library and a bare
+    // name is found by the system's search, so only a path with a folder can be checked here.
+    const QString caminho =
+        ConfiguracaoAparelho::nomeDaBiblioteca(qry.FieldByName(kCaminhoDll).AsString());
+    const bool pastaDoWindows =
+        QDir::separator() == u'\\' && (caminho.contains(u'\\') || caminho.contains(u':'));
+    const bool temPasta = caminho.contains(u'/') || pastaDoWindows;
+    if (qry.FieldByName(kStatus).AsString() == Letras::kAparelhoAtivo && temPasta &&
         !QFileInfo(caminho).isFile())
         return QStringLiteral("Arquivo da DLL não encontrado: %1 !").arg(caminho);
     return {};
@@ -361,6 +370,7 @@ bool TfrmCadastroAparelho::gravaLinha()
         return false;
     }
     try {
+        const TCursorDeEspera espera;
         qry.Post();
     } catch (const std::exception& e) {
         Mensagens::erro(this, mensagemDe(e));
@@ -482,6 +492,7 @@ void TfrmCadastroAparelho::btn8Click()
         return;
     try {
         const QScopedValueRollback<bool> mexendo(m_mexendoNaLista, true);
+        const TCursorDeEspera espera;
         qry.Delete();
     } catch (const std::exception& e) {
         Mensagens::erro(this, mensagemDe(e));

@@ -26,10 +26,17 @@ void TCamposDoAparelho::setEditorData(QWidget* editor, const QModelIndex& index)
 void TCamposDoAparelho::setModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const
 {
+    const QString carregado = index.data(Qt::EditRole).toString();
     QString valor;
     if (auto* chk = qobject_cast<QCheckBox*>(editor)) {
+        // A status other than "A" or "I" shows unchecked; it changes only when clicked.
+        if (chk->isChecked() == (carregado == Letras::kAparelhoAtivo))
+            return;
         valor = chk->isChecked() ? Letras::kAparelhoAtivo : Letras::kAparelhoInativo;
     } else if (auto* cbb = qobject_cast<QComboBox*>(editor)) {
+        // A value outside a choice-only list shows as no choice; it stays until one is made.
+        if (!cbb->isEditable() && cbb->currentIndex() == cbb->findText(carregado))
+            return;
         valor = cbb->currentText();
     } else if (auto* edt = qobject_cast<QLineEdit*>(editor)) {
         valor = edt->text();

@@ -2,6 +2,7 @@
 
 #include "common/Erro.h"
 #include "config/HelperIni.h"
+#include "registry/CursorDeEspera.h"
 #include "registry/RelatorioStatus.h"
 #include "sat/DataModuleSAT.h"
 #include "widgets/Mensagens.h"
@@ -16,16 +17,6 @@ constexpr int kAparelhoLivre = 8000;
 constexpr int kStatusOperacional = 10000;
 constexpr int kSubComandoAtivar = 1;
 constexpr int kUfSaoPaulo = 35;
-
-// Keeps the wait cursor up while the device works; the message boxes come after it is gone.
-class TCursorDeEspera final
-{
-public:
-    TCursorDeEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TCursorDeEspera() { QApplication::restoreOverrideCursor(); }
-    TCursorDeEspera(const TCursorDeEspera&) = delete;
-    TCursorDeEspera& operator=(const TCursorDeEspera&) = delete;
-};
 
 QString cnpjSoftwareHouse()
 {

@@ -6,10 +6,23 @@
 namespace Aparencia
 {
 
+void mapeiaFamilias()
+{
+    static const bool mapeadas = [] {
+        QFont::insertSubstitutions(
+            QStringLiteral("Segoe UI"),
+            {QStringLiteral("Carlito"), QStringLiteral("DejaVu Sans Condensed")});
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        return true;
+    }();
+    Q_UNUSED(mapeadas);
+}
+
 QFont fonte(int pixels)
 {
+    mapeiaFamilias();
     QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans Condensed")});
+    f.setFamily(QStringLiteral("Segoe UI"));
     f.setPixelSize(pixels);
     return f;
 }

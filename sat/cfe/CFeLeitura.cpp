@@ -15,6 +15,8 @@ namespace CFeLeitura
 namespace
 {
 
+constexpr double kMaiorVersaoSB = 999999;
+
 // A version attribute changes the model only when it reads as a number; a comma is accepted
 // as the decimal separator.
 void tomaVersao(const TLeitorXml& x, const QString& atributo, double& campo)
@@ -33,6 +35,9 @@ void leInfCFeAtributos(const TLeitorXml& x, TinfCFe& inf)
     tomaVersao(x, u"versaoDadosEnt"_s, inf.versaoDadosEnt);
     double versaoSB = inf.versaoSB;
     tomaVersao(x, u"versaoSB"_s, versaoSB);
+    // The layout gives the software version six digits.
+    if (!(versaoSB >= 0 && versaoSB <= kMaiorVersaoSB))
+        x.falhaValor(x.atributo(u"versaoSB"_s), u"um número de até 6 dígitos"_s);
     inf.versaoSB = static_cast<int>(versaoSB);
     inf.ID = GruposCFe::chaveDoId(x.atributo(u"Id"_s));
 }

@@ -7,6 +7,9 @@ namespace
 {
 
 constexpr qsizetype kTamanhoMaximoDoValorNaMensagem = 60;
+// The layout nests a few levels deep; the readers that walk groups by calling themselves stop
+// here instead of running out of stack on hostile nesting.
+constexpr qsizetype kProfundidadeMaxima = 32;
 
 // XML 1.0 allows no control character but tab, line feed and carriage return, even escaped;
 // finding one first gives the operator its code and place instead of a parser's complaint.
@@ -75,6 +78,11 @@ void TLeitorXml::entraNaRaiz(const QString& raizEsperada)
 bool TLeitorXml::proximoFilho()
 {
     if (m_xml.readNextStartElement()) {
+        if (m_caminho.size() >= kProfundidadeMaxima)
+            throw EVorantis(QStringLiteral("O documento tem elementos aninhados demais (mais de "
+                                           "%1 níveis, linha %2)")
+                                .arg(kProfundidadeMaxima)
+                                .arg(m_xml.lineNumber()));
         m_caminho.append(m_xml.name().toString());
         return true;
     }

@@ -108,7 +108,7 @@ BibliotecaSat::BibliotecaSat(const std::string& caminho, ConvencaoChamada conven
     }
     m_handle = BibliotecaDinamica::abre(caminho);
     if (!m_handle)
-        throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, kNomes.front(),
+        throw FalhaBibliotecaSat(FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, {},
                                  BibliotecaDinamica::erro());
     for (std::size_t i = 0; i < kNomes.size(); ++i) {
         m_funcoes[i] = BibliotecaDinamica::procura(m_handle, kNomes[i]);

@@ -50,14 +50,15 @@ class FalhaBibliotecaSat : public std::runtime_error
 {
 public:
     enum class Tipo {
-        ArquivoNaoEncontrado, // the path names a folder and no file is there
-        FuncaoNaoCarregada,   // the library cannot be loaded or lacks the function
+        ArquivoNaoEncontrado,   // the path names a folder and no file is there
+        BibliotecaNaoCarregada, // the system loader refused the file, or found none by the name
+        FuncaoNaoCarregada,     // the library lacks the function
     };
 
     FalhaBibliotecaSat(Tipo tipo, std::string funcao, std::string detalhe);
 
     Tipo tipo() const noexcept { return m_tipo; }
-    // The function being bound when the failure happened; empty for a missing file.
+    // The function being bound when the failure happened; empty when no library was loaded.
     const std::string& funcao() const noexcept { return m_funcao; }
     // The loader's own words ("cannot open shared object file...").
     const std::string& detalhe() const noexcept { return m_detalhe; }

@@ -1,10 +1,13 @@
 #include "sat/driver/GravacaoSat.h"
 
 #include "common/PastaBase.h"
+#include "common/Relogio.h"
 #include "sat/driver/SatErro.h"
 #include "sat/driver/TextoSat.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace GravacaoSat
@@ -35,6 +38,37 @@ QString pasta(const QString& configurada, const QString& padrao, const QDate& da
     if (arquivos.SepararPorDia)
         nivel(data.toString(QStringLiteral("dd")));
     return QDir::toNativeSeparators(caminho);
+}
+
+QString digitosDaChave(const QString& chave)
+{
+    static const QRegularExpression chaveValida(QStringLiteral("^(?:CFe)?([0-9]{44})$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch achada = chaveValida.match(chave.trimmed());
+    return achada.hasMatch() ? achada.captured(1) : QString();
+}
+
+QString exigeChaveDoCancelamento(const QString& chave)
+{
+    const QString digitos = digitosDaChave(chave);
+    if (digitos.isEmpty())
+        throw ESatErro(QStringLiteral("Chave de acesso inválida para cancelamento: \"%1\" (são "
+                                      "esperados 44 dígitos, com ou sem \"CFe\" na frente)")
+                           .arg(chave));
+    return digitos;
+}
+
+QString nomeDoDocumento(const QString& pasta, const QString& prefixo, const QString& chave,
+                        const QString& sufixo)
+{
+    if (const QString digitos = digitosDaChave(chave); !digitos.isEmpty())
+        return prefixo + digitos + sufixo + QStringLiteral(".xml");
+    const QString base = prefixo + QStringLiteral("-sem-chave-") +
+                         Relogio::agora().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + sufixo;
+    QString nome = base + QStringLiteral(".xml");
+    for (int copia = 2; QFileInfo::exists(QDir(pasta).filePath(nome)); ++copia)
+        nome = base + QStringLiteral("-%1.xml").arg(copia);
+    return nome;
 }
 
 QString grava(const QString& pasta, const QString& nome, const QByteArray& conteudo)

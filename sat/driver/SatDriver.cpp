@@ -80,6 +80,9 @@ void TSatDriver::Inicializar()
         if (falha.tipo() == FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado)
             throw ESatErro(QStringLiteral("Arquivo não encontrado: ") + NomeDLL);
         log(QString::fromLocal8Bit(falha.detalhe().c_str()));
+        if (falha.tipo() == FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada)
+            throw ESatErro(QStringLiteral("Não foi possível carregar a biblioteca %1: %2")
+                               .arg(NomeDLL, QString::fromLocal8Bit(falha.detalhe().c_str())));
         throw ESatErro(QStringLiteral("Erro ao carregar a função: %1 na Biblioteca: %2")
                            .arg(QString::fromLatin1(falha.funcao().c_str()), NomeDLL));
     }
@@ -267,6 +270,7 @@ QString TSatDriver::EnviarDadosVenda()
 
 QString TSatDriver::CancelarUltimaVenda(const QString& chave, const QByteArray& dadosCancelamento)
 {
+    const QString digitosDaChave = GravacaoSat::exigeChaveDoCancelamento(chave);
     const QString texto = QStringLiteral("CancelarUltimaVenda( ") + chave + QStringLiteral(", ") +
                           TextoSat::textoDoDocumento(dadosCancelamento) + QStringLiteral(" )");
     const QByteArray chave8 = TextoSat::apara(CodePage::paraCp1252(chave));
@@ -274,8 +278,8 @@ QString TSatDriver::CancelarUltimaVenda(const QString& chave, const QByteArray& 
     if (ConfigArquivos.SalvarEnvio) {
         const QString pasta =
             pastaComData(ConfigArquivos.PastaEnvio, QStringLiteral("ENVIADO"), QDate());
-        const QString nome = ConfigArquivos.PrefixoArqCFeCanc + TextoSat::digitosDaChave(chave) +
-                             QStringLiteral("-env.xml");
+        const QString nome =
+            ConfigArquivos.PrefixoArqCFeCanc + digitosDaChave + QStringLiteral("-env.xml");
         log(QStringLiteral("  Gravando XML Cancelamento enviado: ") +
             GravacaoSat::grava(pasta, nome, dados));
     }
@@ -323,8 +327,8 @@ QString TSatDriver::TesteFimAFim(const QByteArray& dadosVenda)
         if (ConfigArquivos.SalvarCFe) {
             const QString pasta = pastaComData(ConfigArquivos.PastaCFeVenda,
                                                QStringLiteral("VENDA"), CFe().DataEmissao());
-            const QString nome =
-                ConfigArquivos.PrefixoArqCFe + CFe().Chave() + QStringLiteral("-teste.xml");
+            const QString nome = GravacaoSat::nomeDoDocumento(
+                pasta, ConfigArquivos.PrefixoArqCFe, CFe().Chave(), QStringLiteral("-teste"));
             log(QStringLiteral("  Gravando XML TesteFimAFim recebido: ") +
                 GravacaoSat::grava(pasta, nome, documento));
         }
@@ -443,7 +447,8 @@ void TSatDriver::carregaVenda()
         return;
     const QString pasta =
         pastaComData(ConfigArquivos.PastaCFeVenda, QStringLiteral("VENDA"), CFe().DataEmissao());
-    const QString nome = ConfigArquivos.PrefixoArqCFe + CFe().Chave() + QStringLiteral(".xml");
+    const QString nome =
+        GravacaoSat::nomeDoDocumento(pasta, ConfigArquivos.PrefixoArqCFe, CFe().Chave(), {});
     guardaCopia(QStringLiteral("  Gravando XML Venda recebido: "), pasta, nome, documento);
 }
 
@@ -455,8 +460,8 @@ void TSatDriver::carregaCancelamento()
         return;
     const QString pasta = pastaComData(ConfigArquivos.PastaCFeCancelamento,
                                        QStringLiteral("CANCELADO"), CFeCanc().DataEmissao());
-    const QString nome =
-        ConfigArquivos.PrefixoArqCFeCanc + CFeCanc().Chave() + QStringLiteral(".xml");
+    const QString nome = GravacaoSat::nomeDoDocumento(pasta, ConfigArquivos.PrefixoArqCFeCanc,
+                                                      CFeCanc().Chave(), {});
     guardaCopia(QStringLiteral("  Gravando XML Cancelamento recebido: "), pasta, nome, documento);
 }
 

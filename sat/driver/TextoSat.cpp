@@ -60,9 +60,4 @@ QString somenteDigitos(const QString& texto)
     return digitos;
 }
 
-QString digitosDaChave(const QString& chave)
-{
-    return chave.trimmed().toUpper().remove(QStringLiteral("CFE"));
-}
-
 } // namespace TextoSat

@@ -28,7 +28,4 @@ QString textoDoDocumento(const QByteArray& documento);
 
 QString somenteDigitos(const QString& texto);
 
-// The 44 digits of an access key given as "CFe" + digits, in any case.
-QString digitosDaChave(const QString& chave);
-
 } // namespace TextoSat

@@ -4,6 +4,8 @@
 #include "common/PastaBase.h"
 #include "common/Regional.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace ConfiguracaoAparelho
@@ -35,8 +37,10 @@ QString nomeDaBiblioteca(const QString& aCaminhoDll)
 
 double versaoDoLeiaute(const QString& aVersao)
 {
-    bool ok = false;
-    const double versao = Regional::lerNumero(aVersao, &ok);
+    // Digits with an optional decimal comma: no point, exponent, sign, infinity or NaN.
+    static const QRegularExpression regional(u"^[0-9]+(,[0-9]+)?$"_s);
+    bool ok = regional.match(aVersao.trimmed()).hasMatch();
+    const double versao = ok ? Regional::lerNumero(aVersao, &ok) : 0.0;
     if (!ok)
         throw EVorantis(u"'%1' não é um valor de ponto flutuante válido"_s.arg(aVersao));
     return versao;

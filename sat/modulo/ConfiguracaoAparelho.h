@@ -16,7 +16,7 @@ TModeloSat modeloDaChamada(const QString& aChamadaDll);
 QString nomeDaBiblioteca(const QString& aCaminhoDll);
 
 // VERSAO with the regional decimal comma ("0,07"); raises EVorantis naming the text when it is
-// empty or not a number.
+// anything but digits with an optional decimal comma.
 double versaoDoLeiaute(const QString& aVersao);
 
 // The driver log of a day under the base folder: Log/log_ddmmyyyy.txt.

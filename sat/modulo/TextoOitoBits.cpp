@@ -2,8 +2,10 @@
 
 #include "common/CodePage.h"
 #include "common/Erro.h"
+#include "sat/cfe/TextoCFe.h"
 
 #include <QList>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -13,25 +15,57 @@ namespace TextoOitoBits
 namespace
 {
 
+bool cabeEmOitoBits(char32_t c)
+{
+    const QString letra = QString::fromUcs4(&c, 1);
+    return CodePage::deCp1252(CodePage::paraCp1252(letra)) == letra;
+}
+
+[[noreturn]] void recusa(char32_t c, qint64 linha)
+{
+    throw EVorantis(u"O documento contém o caractere \"%1\" (U+%2) na linha %3, que a "
+                    u"página de código Windows-1252 não representa"_s.arg(QString::fromUcs4(&c, 1))
+                        .arg(QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'))
+                        .arg(linha));
+}
+
 [[noreturn]] void recusaCaractere(const QString& aXML)
 {
-    qsizetype posicao = 0;
     int linha = 1;
     for (const uint codigo : aXML.toUcs4()) {
         const char32_t c = codigo;
-        ++posicao;
-        const QString letra = QString::fromUcs4(&c, 1);
-        if (CodePage::deCp1252(CodePage::paraCp1252(letra)) != letra)
-            throw EVorantis(
-                u"O documento contém o caractere \"%1\" (U+%2) na linha %3, que a "
-                u"página de código Windows-1252 não representa"_s.arg(letra)
-                    .arg(QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'))
-                    .arg(linha));
+        if (!cabeEmOitoBits(c))
+            recusa(c, linha);
         if (c == U'\n')
             ++linha;
     }
     throw EVorantis(u"O documento contém caracteres que a página de código Windows-1252 não "
                     u"representa"_s);
+}
+
+void confere(QStringView texto, qint64 linha)
+{
+    for (const uint codigo : texto.toUcs4()) {
+        if (!cabeEmOitoBits(codigo))
+            recusa(codigo, linha);
+    }
+}
+
+// The text as the document models will read it: character references resolved and the bytes
+// decoded as the document declares them. A document the reader cannot parse is left to the
+// models, which say why.
+void confereTextoLido(const QByteArray& oitoBits)
+{
+    QXmlStreamReader xml(TextoCFe::decodificaDocumento(oitoBits));
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isCharacters()) {
+            confere(xml.text(), xml.lineNumber());
+        } else if (xml.isStartElement()) {
+            for (const QXmlStreamAttribute& atributo : xml.attributes())
+                confere(atributo.value(), xml.lineNumber());
+        }
+    }
 }
 
 } // namespace
@@ -42,6 +76,7 @@ QByteArray documentoParaModelo(const QString& aXML)
     // Only a character that did not survive the trip changes the text back.
     if (CodePage::deCp1252(oitoBits) != aXML)
         recusaCaractere(aXML);
+    confereTextoLido(oitoBits);
     return oitoBits;
 }
 

@@ -9,7 +9,8 @@ namespace TextoOitoBits
 {
 
 // The document in Windows-1252. A character that code page cannot hold would reach the device as
-// "?", so it raises EVorantis naming the character and its position instead.
+// "?", so it raises EVorantis naming the character and its line instead; the check covers the text
+// as the document is read too, where character references and UTF-8 bytes become characters.
 QByteArray documentoParaModelo(const QString& aXML);
 
 } // namespace TextoOitoBits

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -61,8 +62,7 @@ TEST(InstanciaUnica, ASocketLeftBehindByACopyThatDiedDoesNotBlockTheStart)
 
 TEST(InstanciaUnica, TheSessionNameIsTheProgramAndTheUser)
 {
-    EXPECT_TRUE(TInstanciaUnica::nomeDaSessao().startsWith(QStringLiteral("Vorantis-")));
-    EXPECT_EQ(TInstanciaUnica::nomeDaSessao(), TInstanciaUnica::nomeDaSessao());
+    EXPECT_EQ(TInstanciaUnica::nomeDaSessao(), QStringLiteral("Vorantis-%1").arg(getuid()));
 }
 
 TEST(Versao, TheProgramCarriesTheVersionOfThisBuild)

@@ -178,8 +178,14 @@ TEST(CFeCanc, RefusesASaleOrABrokenDocumentAndKeepsItsModel)
         {"<CFeCanc><ide/></CFeCanc>", u"<infCFe>"_s},
         {anterior.left(400), u"incompleto"_s},
         {QByteArray(anterior).replace("<vCFe>2.00</vCFe>", "<vCFe>2,00</vCFe>"),
-         u"CFeCanc/infCFe/total/vCFe"_s}};
+         u"CFeCanc/infCFe/total/vCFe"_s},
+        {QByteArray(anterior).replace("<SignatureValue>",
+                                      QByteArray("<SignedInfo>").repeated(100000) +
+                                          QByteArray("</SignedInfo>").repeated(100000) +
+                                          "<SignatureValue>"),
+         u"aninhados demais"_s}};
     for (const auto& [documento, trecho] : casos) {
+        SCOPED_TRACE(trecho.toStdString());
         TCFeCanc canc;
         canc.LoadFromXml(anterior);
         try {

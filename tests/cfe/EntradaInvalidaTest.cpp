@@ -29,6 +29,16 @@ QByteArray autorizado(const QByteArray& de, const QByteArray& para)
     return trocado(AmostrasCFe::amostra(u"cfe-autorizado.xml"_s), de, para);
 }
 
+// The authorised sample with this many groups nested inside its signature, as a hostile or broken
+// document could hold them (100,000 of them are 2.5 MB).
+QByteArray assinaturaAninhada(const char* grupo, int niveis)
+{
+    const QByteArray abre = QByteArray("<") + grupo + ">";
+    const QByteArray fecha = QByteArray("</") + grupo + ">";
+    return autorizado("<SignatureValue>",
+                      abre.repeated(niveis) + fecha.repeated(niveis) + "<SignatureValue>");
+}
+
 struct EntradaInvalida {
     const char* nome;
     std::function<QByteArray()> documento;
@@ -148,6 +158,24 @@ INSTANTIATE_TEST_SUITE_P(
                                          "<cRegTribISSQN>9</cRegTribISSQN>");
                         },
                         {u"CFe/infCFe/emit/cRegTribISSQN"_s, u"\"9\""_s}},
+        EntradaInvalida{"assinatura_aninhada_sem_fim",
+                        [] { return assinaturaAninhada("SignedInfo", 100000); },
+                        {u"aninhados demais"_s}},
+        EntradaInvalida{"chave_aninhada_sem_fim",
+                        [] { return assinaturaAninhada("KeyInfo", 100000); },
+                        {u"aninhados demais"_s}},
+        EntradaInvalida{"aninhamento_logo_acima_do_limite",
+                        [] { return assinaturaAninhada("X509Data", 31); },
+                        {u"aninhados demais"_s, u"32 níveis"_s}},
+        EntradaInvalida{"versao_do_software_fora_do_campo",
+                        [] { return autorizado("versaoSB=\"010000\"", "versaoSB=\"9999999999\""); },
+                        {u"CFe/infCFe"_s, u"\"9999999999\""_s}},
+        EntradaInvalida{"versao_do_software_negativa",
+                        [] { return autorizado("versaoSB=\"010000\"", "versaoSB=\"-1\""); },
+                        {u"CFe/infCFe"_s, u"\"-1\""_s}},
+        EntradaInvalida{"versao_do_software_nan",
+                        [] { return autorizado("versaoSB=\"010000\"", "versaoSB=\"nan\""); },
+                        {u"CFe/infCFe"_s, u"\"nan\""_s}},
         EntradaInvalida{"elemento_dentro_de_valor",
                         [] { return teste("<qCom>1.0000</qCom>", "<qCom><v>1</v></qCom>"); },
                         {u"CFe/infCFe/det[1]/prod/qCom"_s, u"só texto"_s}}),
@@ -183,6 +211,14 @@ void PrintTo(const EntradaAceita& caso, std::ostream* saida)
 class CFeEntradaAceita : public testing::TestWithParam<EntradaAceita>
 {
 };
+
+TEST(CFeEntradaAceita, NestingUpToThirtyTwoLevelsReads)
+{
+    TCFe cfe;
+    AmostrasCFe::inicializaComoNaConfiguracao(cfe);
+    cfe.LoadFromXml(assinaturaAninhada("X509Data", 30));
+    EXPECT_FALSE(cfe.Signature.SignatureValue.isEmpty());
+}
 
 TEST_P(CFeEntradaAceita, ReadsWhatXmlAllows)
 {

@@ -15,6 +15,7 @@ TEST(Regional, ReadsDecimalCommaAndPoint)
                           {"0", 0.0, true},     {"", 0.0, false},     {"abc", 0.0, false},
                           {"1,2,3", 0.0, false}};
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.texto);
         bool ok = !caso.ok;
         EXPECT_DOUBLE_EQ(Regional::lerNumero(QString::fromUtf8(caso.texto), &ok), caso.valor)
             << caso.texto;

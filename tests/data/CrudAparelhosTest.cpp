@@ -95,6 +95,39 @@ TEST_F(CrudAparelhosTest, EditPostGravaSoALinhaEditada)
               QStringLiteral("/opt/sat/libsat.so"));
 }
 
+// A pass (or another window) writes to the row while it is open here: saving an edit of one
+// field must not put back what was loaded for the others.
+TEST_F(CrudAparelhosTest, EdicaoNaoDesfazOQueOutraConexaoGravouNaLinha)
+{
+    AparelhoDeTeste a;
+    a.autorizacoes = 5;
+    const qint32 id = banco.insereAparelho(a);
+    crud.Open();
+    banco.executa(QStringLiteral("UPDATE TB_APARELHO_SAT SET AUTORIZACOES = 7, VERSAO = '0,08' "
+                                 "WHERE ID = :ID"),
+                  {{ID, id}});
+    crud.setFieldValue(QStringLiteral("CODIGO_ATIVACAO"), TValor::deTexto(QStringLiteral("nova")));
+    crud.Post();
+
+    const QVariantMap linha = banco.aparelho(id);
+    EXPECT_EQ(linha.value(QStringLiteral("CODIGO_ATIVACAO")).toString(), QStringLiteral("nova"));
+    EXPECT_EQ(linha.value(QStringLiteral("AUTORIZACOES")).toInt(), 7);
+    EXPECT_EQ(linha.value(QStringLiteral("VERSAO")).toString(), QStringLiteral("0,08"));
+}
+
+TEST_F(CrudAparelhosTest, ContagemEditadaNaListaNaoVaiParaOBanco)
+{
+    AparelhoDeTeste a;
+    a.autorizacoes = 5;
+    const qint32 id = banco.insereAparelho(a);
+    crud.Open();
+    crud.setFieldValue(QStringLiteral("AUTORIZACOES"), TValor::deInteiro(0));
+    crud.setFieldValue(SERIE, TValor::deTexto(QStringLiteral("34536")));
+    crud.Post();
+    EXPECT_EQ(banco.aparelho(id).value(SERIE).toString(), QStringLiteral("34536"));
+    EXPECT_EQ(banco.aparelho(id).value(QStringLiteral("AUTORIZACOES")).toInt(), 5);
+}
+
 TEST_F(CrudAparelhosTest, CancelDesfazEdicaoEInclusaoSemGravar)
 {
     const qint32 id = banco.insereAparelho();

@@ -86,4 +86,49 @@ TEST_P(ErrosTest, BancoInexistenteDaOPrefixoDaOperacao)
 INSTANTIATE_TEST_SUITE_P(Operacoes, ErrosTest, ::testing::ValuesIn(operacoes()),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// A text of 64 KB or more no longer fits the 16-bit length of a text parameter: it must fail like
+// any text too long for its column, never leave the statement reading the wrong values.
+class TextoLongoTest : public ComBanco
+{
+};
+
+TEST_F(TextoLongoTest, TextoMaiorQueAColunaFalhaComOPrefixoDaOperacao)
+{
+    const qint32 id = banco.insereCupom();
+    const QVariantMap antes = banco.cupom(id);
+    for (const qsizetype tamanho : {61, 32766, 65535, 65536, 65546, 131071}) {
+        SCOPED_TRACE(tamanho);
+        CasoErro caso{"atualizaDadosCupom",
+                      [id, tamanho](Tdm& m) {
+                          m.doAtualizaDadosCupom(id, 1, 1, 1, 6000, QString(tamanho, u'9'),
+                                                 QStringLiteral("x"), QStringLiteral("m"));
+                      },
+                      QStringLiteral("[ERRO AO ATUALIZAR DADOS CUPOM]: ")};
+        esperaPrefixo(caso, modulo, QStringLiteral("truncation"));
+        EXPECT_EQ(banco.cupom(id), antes);
+    }
+}
+
+TEST_F(TextoLongoTest, ConsultaComTextoLongoFalhaEmVezDeNaoAcharNada)
+{
+    banco.insereAparelho();
+    for (const qsizetype tamanho : {21, 65535, 65545}) {
+        SCOPED_TRACE(tamanho);
+        CasoErro caso{"carregaAparelhoEspecifico",
+                      [tamanho](Tdm& m) { m.doCarregaAparelhoEspecifico(QString(tamanho, u'9')); },
+                      QStringLiteral("[ERRO AO CONSULTAR FILA]: ")};
+        esperaPrefixo(caso, modulo, QStringLiteral("truncation"));
+    }
+}
+
+// The server keeps blanks up to the column's length and drops those beyond it.
+TEST_F(TextoLongoTest, BrancosAlemDaColunaSaoAparadosComoOServidorFaria)
+{
+    const qint32 id = banco.insereCupom();
+    const QString chave = QString(44, u'7');
+    modulo.doAtualizaDadosCupom(id, 1, 1, 1, 6000, chave + QString(70000, u' '),
+                                QStringLiteral("x"), QStringLiteral("m"));
+    EXPECT_EQ(banco.cupom(id).value(QStringLiteral("CHAVE")).toString(), chave.leftJustified(60));
+}
+
 } // namespace

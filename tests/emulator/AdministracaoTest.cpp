@@ -99,6 +99,7 @@ TEST_F(AparelhoNovo, ActivationRefusesInvalidRequests)
                           {1, "08723218000186", 33, "04002"},
                           {7, "08723218000186", 35, "04099"}};
     for (const Caso& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - casos));
         const RespostaSat r(sat().AtivarSAT(5, c.subComando, codigoAtivacao, c.cnpj, c.cUF));
         EXPECT_EQ(r.codigo(), QString::fromLatin1(c.codigo)) << c.cnpj << " " << c.cUF;
     }
@@ -122,6 +123,7 @@ TEST_F(AparelhoNovo, AssociationLinksTheSoftwareHouseAndTheSignature)
                           {"0548133600013708723218000186", QByteArray(345, 'Q'), "13003"}};
     int sessao = 10;
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cnpjValue);
         const RespostaSat r(sat().AssociarAssinatura(++sessao, codigoAtivacao, c.cnpjValue,
                                                      c.assinatura.constData()));
         EXPECT_EQ(r.codigo(), QString::fromLatin1(c.codigo)) << c.cnpjValue;
@@ -164,6 +166,7 @@ TEST_F(Administracao, EveryFunctionWithAnActivationCodeRefusesAWrongOne)
          "19001"},
     };
     for (const auto& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - casos));
         const RespostaSat& r = c.resposta;
         EXPECT_EQ(r.codigo(), QString::fromLatin1(c.codigo)) << c.funcao << ": " << r.texto;
         EXPECT_EQ(r.campo(3), QStringLiteral("Código de ativação inválido")) << c.funcao;

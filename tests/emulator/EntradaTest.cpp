@@ -44,6 +44,7 @@ TEST_F(Entrada, NullPointersGetARefusalInTheFunctionsRange)
     };
     const QRegularExpression recusa(QStringLiteral("^\\d{2}(?!000)\\d{3}$"));
     for (const auto& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - casos));
         EXPECT_GE(c.resposta.campos.size(), 5) << c.funcao << ": " << c.resposta.texto;
         EXPECT_TRUE(c.resposta.codigo().startsWith(QString::fromLatin1(c.faixa))) << c.funcao;
         EXPECT_TRUE(recusa.match(c.resposta.codigo()).hasMatch())
@@ -86,6 +87,7 @@ TEST_F(Entrada, CancellationDocumentsOfTheWrongShapeAreRefused)
                           {"wrong root", raizErrada},
                           {"empty", QByteArray()}};
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         const RespostaSat r(sat().CancelarUltimaVenda(
             5, codigoAtivacao, chave.toLatin1().constData(), c.documento.constData()));
         EXPECT_EQ(r.codigo(), QStringLiteral("07007")) << c.nome << ": " << r.texto;

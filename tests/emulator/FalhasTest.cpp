@@ -27,6 +27,7 @@ TEST_F(Falhas, BusyDeviceAnswersXx098ToEveryCommand)
         {RespostaSat(sat().ExtrairLogs(5, codigoAtivacao)), "15098"},
     };
     for (const auto& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - casos));
         EXPECT_EQ(c.resposta.codigo(), QString::fromLatin1(c.codigo)) << c.resposta.texto;
         EXPECT_EQ(c.resposta.campo(3), QStringLiteral("SAT em processamento. Tente novamente."));
     }
@@ -63,6 +64,7 @@ TEST_F(Falhas, RefusesSalesWithTheConfiguredCode)
         {6099, 0, QStringLiteral("000009|06099|Erro desconhecido na emissão||")},
     };
     for (const Caso& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - casos));
         altera([&c](ConfiguracaoEmulador& cfg) {
             cfg.recusarVenda = c.recusa;
             cfg.codigoRejeicao = c.rejeicao;

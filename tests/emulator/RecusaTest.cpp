@@ -9,6 +9,13 @@ class Recusa : public EmuladorTest
 {
 };
 
+ItemVenda comOutro(const char* vOutro)
+{
+    ItemVenda item;
+    item.vOutro = QString::fromLatin1(vOutro);
+    return item;
+}
+
 QByteArray trocado(QByteArray documento, const char* de, const char* para)
 {
     documento.replace(de, para);
@@ -80,6 +87,22 @@ TEST_F(Recusa, RefusesSalesWithTheStandardCodesAndKeepsTheNumbering)
         {"not XML", nada, QByteArray("isto nao e um documento"), codigoAtivacao, "06010", 6,
          "1999"},
         {"empty", nada, QByteArray(), codigoAtivacao, "06010", 6, "1999"},
+        {"item values whose sum overflows", nada,
+         documentoVenda({comOutro("61489146912365172.00"), comOutro("61489146912365172.00"),
+                         comOutro("61489146912365172.00")},
+                        QStringLiteral("<MP><cMP>01</cMP><vMP>5.84</vMP></MP>")),
+         codigoAtivacao, "06010", 6, "1999"},
+        {"item value plus surcharge overflows", nada,
+         documentoVenda({comOutro("92233720368547758.00")},
+                        QStringLiteral("<MP><cMP>01</cMP><vMP>5.84</vMP></MP>"),
+                        QStringLiteral("<DescAcrEntr><vAcresSubtot>92233720368547758.00"
+                                       "</vAcresSubtot></DescAcrEntr>")),
+         codigoAtivacao, "06010", 6, "1999"},
+        {"payments whose sum overflows", nada,
+         documentoVenda({ItemVenda()},
+                        QStringLiteral("<MP><cMP>01</cMP><vMP>92233720368547758.00</vMP></MP>"
+                                       "<MP><cMP>01</cMP><vMP>92233720368547758.00</vMP></MP>")),
+         codigoAtivacao, "06010", 6, "1999"},
         {"over 1500 KB", nada,
          trocado(valido, "</infCFe>",
                  "<infAdic><infCpl>" + QByteArray(2 * 1024 * 1024, 'x') +
@@ -117,6 +140,37 @@ TEST_F(Recusa, BlockedDeviceRefusesSalesUntilUnblocked)
     EXPECT_EQ(RespostaSat(sat().DesbloquearSAT(2, codigoAtivacao)).codigo(),
               QStringLiteral("17000"));
     EXPECT_EQ(vende(documentoVenda()).codigo(), QStringLiteral("06000"));
+}
+
+// A refusal that quotes the input keeps the answer's separator out of its message, so the
+// answer still splits into its six fields and the message arrives whole.
+TEST_F(Recusa, QuotedInputNeverSplitsTheAnswer)
+{
+    const QByteArray valido = documentoVenda();
+    struct Caso {
+        const char* nome;
+        QByteArray documento;
+    };
+    const Caso casos[] = {
+        {"XML error at a bar", trocado(valido, "<ide>", "<ide><|o>")},
+        {"quoted field value", trocado(valido, "<qCom>1.0000</qCom>", "<qCom>1|0000</qCom>")},
+        {"quoted root name", QByteArray("<CF|e/>")},
+    };
+    int sessao = 700;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const RespostaSat r =
+            RespostaSat(sat().EnviarDadosVenda(++sessao, codigoAtivacao, c.documento.constData()));
+        EXPECT_EQ(r.codigo(), QStringLiteral("06010")) << r.texto;
+        ASSERT_EQ(r.campos.size(), 6) << r.texto;
+        EXPECT_TRUE(r.campo(4).startsWith(QStringLiteral("Rejeição: "))) << r.campo(4);
+        EXPECT_TRUE(r.campo(4).contains(QChar(0x00A6))) << r.campo(4);
+    }
+    const RespostaSat r = RespostaSat(
+        sat().CancelarUltimaVenda(++sessao, codigoAtivacao, "CFe1|2",
+                                  documentoCancelamento(QStringLiteral("CFe1|2")).constData()));
+    ASSERT_EQ(r.campos.size(), 6) << r.texto;
+    EXPECT_TRUE(r.campo(4).contains(QStringLiteral("CFe1\u00A62"))) << r.campo(4);
 }
 
 TEST_F(Recusa, HostileDocumentsAreRefusedWithoutHarm)

@@ -22,9 +22,11 @@ TEST(ChaveAcesso, CheckDigitOfTheStandardsExampleAndOfTheFoldedRemainders)
                           {"3515070872321800018659900004019000021513344", 0},
                           {"351507087232180001865990000401900002151334", -1},
                           {"35150708723218000186599000040190000215133x0", -1}};
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
         EXPECT_EQ(ChaveAcesso::digitoVerificador(QString::fromLatin1(c.corpo)), c.digito)
             << c.corpo;
+    }
 
     const QString chave =
         ChaveAcesso::monta(35, QDate(2015, 7, 18), QStringLiteral("08723218000186"),
@@ -45,8 +47,10 @@ TEST(Decimal, ReadsOnlyTheLayoutsNumbers)
                           {".5", 2, {}},          {"5.", 2, {}},
                           {" 1.00", 2, {}},       {"", 2, {}},
                           {"1.2.3", 2, {}},       {"99999999999999999999", 2, {}}};
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
         EXPECT_EQ(Decimal::le(QString::fromLatin1(c.texto), c.casas, c.casas), c.valor) << c.texto;
+    }
 }
 
 TEST(Decimal, MultipliesWithRoundingOrTruncation)
@@ -67,9 +71,11 @@ TEST(Decimal, MultipliesWithRoundingOrTruncation)
         {65432, 2, 400, 4, false, 2617},                          // 26.1728
         {999999999999, 4, 999999999, 3, false, 9999999989990000}, // product above 64 bits
     };
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - casos));
         EXPECT_EQ(Decimal::multiplica(c.a, c.escalaA, c.b, c.escalaB, 2, c.truncar), c.resultado)
             << c.a << " x " << c.b;
+    }
     EXPECT_EQ(Decimal::multiplica(std::numeric_limits<qint64>::max(), 0, 10, 0, 0), std::nullopt);
     EXPECT_EQ(Decimal::escreve(5, 2), QStringLiteral("0.05"));
     EXPECT_EQ(Decimal::escreve(134568, 2), QStringLiteral("1345.68"));

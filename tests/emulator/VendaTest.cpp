@@ -83,8 +83,10 @@ TEST(ChaveDeAcesso, TheCheckerAgreesWithTheKeysOfRealDevices)
                           {"3515090872321800018659900004019000037858547", 0},
                           {"3515090872321800018659900004019000036053994", 8},
                           {"3515090872321800018659900004019000000797206", 8}};
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
         EXPECT_EQ(digitoDaChave(QString::fromLatin1(c.corpo)), c.digito) << c.corpo;
+    }
 }
 
 TEST_F(Venda, SignatureDigestIsTheSha256OfTheSignedElement)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -385,6 +386,116 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoInvalido>& info) {
         return std::string(info.param.nome);
     });
+
+// Rows written by plain SQL may hold what the window's controls cannot show; editing another field
+// keeps them as they are, and the library path is checked only where the driver can check it.
+TEST_F(CadastroAparelhoTest, EditingOneFieldKeepsWhatTheOperatorLeftAlone)
+{
+    const QString dll = biblioteca();
+    struct Caso {
+        const char* nome;
+        QVariant chamada;
+        QVariant status;
+        QString caminho;
+    };
+    const Caso casos[] = {
+        {"lower-case codec", QStringLiteral("codec"), QStringLiteral("A"), dll},
+        {"CDECL", QStringLiteral("CDECL"), QStringLiteral("A"), dll},
+        {"STDCALL with a trailing blank", QStringLiteral("STDCALL "), QStringLiteral("A"), dll},
+        {"null convention", QVariant(), QStringLiteral("A"), dll},
+        {"status X", QStringLiteral("CODEC"), QStringLiteral("X"), dll},
+        {"lower-case status", QStringLiteral("CODEC"), QStringLiteral("a"), dll},
+        {"empty path: the default library", QStringLiteral("CODEC"), QStringLiteral("A"),
+         QString()},
+        {"bare name: the system's search", QStringLiteral("CODEC"), QStringLiteral("A"),
+         QStringLiteral("libsatemulador.so")},
+        {"real path with a trailing blank", QStringLiteral("CODEC"), QStringLiteral("A"),
+         dll + QStringLiteral("  ")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        banco.executa(QStringLiteral("DELETE FROM TB_APARELHO_SAT"));
+        AparelhoDeTeste linha;
+        linha.chamadaDll = caso.chamada;
+        linha.status = caso.status;
+        linha.caminhoDll = caso.caminho;
+        const qint32 id = banco.insereAparelho(linha);
+        QVariantMap esperado = banco.aparelho(id);
+        esperado[QStringLiteral("CODIGO_ATIVACAO")] = QStringLiteral("nova-senha");
+        respostas.limpa();
+        abre();
+        digita(campo<QLineEdit>("dbedtCodigoAtivacao"), QStringLiteral("nova-senha"));
+        clica("btn9");
+        EXPECT_TRUE(respostas.mostradas().isEmpty()) << respostas.textos().join(u'|').toStdString();
+        EXPECT_EQ(banco.aparelho(id), esperado);
+        frm.reset();
+    }
+}
+
+TEST_F(CadastroAparelhoTest, ChoosingAConventionOrStatusStillWritesIt)
+{
+    AparelhoDeTeste linha;
+    linha.chamadaDll = QStringLiteral("codec");
+    linha.status = QStringLiteral("X");
+    linha.caminhoDll = biblioteca();
+    const qint32 id = banco.insereAparelho(linha);
+    abre();
+    auto* modelo = campo<QComboBox>("dbcbbModeloDLL");
+    EXPECT_EQ(modelo->currentIndex(), -1);
+    modelo->setCurrentIndex(modelo->findText(QStringLiteral("CODEC")));
+    emit modelo->activated(modelo->currentIndex());
+    campo<QCheckBox>("dbchkSTATUS")->click();
+    clica("btn9");
+    EXPECT_EQ(banco.aparelho(id)[QStringLiteral("CHAMADA_DLL")], QStringLiteral("CODEC"));
+    EXPECT_EQ(banco.aparelho(id)[QStringLiteral("STATUS")], QStringLiteral("A"));
+}
+
+// Opening, saving and deleting run their statements on the user-interface thread: the busy cursor
+// is up when each statement has run and gone when the step is over.
+TEST_F(CadastroAparelhoTest, StatementsRunUnderTheBusyCursor)
+{
+    aparelho(QStringLiteral("111"));
+    aparelho(QStringLiteral("222"));
+    QList<Qt::CursorShape> cursores;
+    const auto anota = [&cursores] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursores.append(cursor ? cursor->shape() : Qt::ArrowCursor);
+    };
+    // Disconnects when the test ends, before the window closes the list.
+    QObject vigia;
+    QObject::connect(&modulo.qryCrudSAT, &TCrudAparelhos::stateChanged, &vigia, anota);
+    QObject::connect(&modulo.qryCrudSAT, &TCrudAparelhos::currentRowChanged, &vigia, anota);
+
+    struct Passo {
+        const char* nome;
+        std::function<void()> faz;
+    };
+    const Passo passos[] = {
+        {"open",
+         [this] {
+             abre();
+         }},
+        {"save",
+         [this] {
+             digita(campo<QLineEdit>("dbedtCodigoAtivacao"), QStringLiteral("nova"));
+             clica("btn9");
+         }},
+        {"delete",
+         [this] {
+             respostas.respondeSim();
+             clica("btn8");
+         }},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        cursores.clear();
+        passo.faz();
+        ASSERT_FALSE(cursores.isEmpty());
+        EXPECT_EQ(cursores.last(), Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(aparelhosNoBanco().size(), 1);
+}
 
 TEST_F(CadastroAparelhoTest, DeviceNotInUseMaySaveWithoutItsLibrary)
 {

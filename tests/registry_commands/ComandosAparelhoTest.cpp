@@ -66,7 +66,8 @@ TEST_P(CadaComando, WithNoDeviceSelectedIsRefusedBeforeTheDriverIsTouched)
         executa(serie);
         ASSERT_EQ(respostas.mostradas().size(), 1);
         EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro);
-        EXPECT_EQ(respostas.mostradas()[0].texto, TComandosAparelho::kNenhumAparelho);
+        EXPECT_EQ(respostas.mostradas()[0].texto,
+                  u"Selecione um Aparelho gravado antes de executar o comando !"_s);
     }
     EXPECT_EQ(funcoesChamadas(), QStringList());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -78,7 +79,8 @@ TEST_P(CadaComando, WhileADeviceTestRunIsInProgressIsRefused)
     executa(kSerie);
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro);
-    EXPECT_EQ(respostas.mostradas()[0].texto, TComandosAparelho::kTesteEmAndamento);
+    EXPECT_EQ(respostas.mostradas()[0].texto,
+              u"É necessário aguardar o fim do Teste dos Aparelhos !"_s);
     EXPECT_EQ(funcoesChamadas(), QStringList());
     EXPECT_FALSE(modSat->satDriver.Inicializado());
 }
@@ -123,9 +125,12 @@ TEST_F(ComandosComAparelho, ConsultarStatusShowsTheMessageAsInformationOnlyWhenT
         bool ocupado;
         int codigo;
         Tipo tipo;
+        QString mensagem;
     };
-    const Caso casos[] = {{false, 8000, Tipo::Informacao}, {true, 8098, Tipo::Erro}};
+    const Caso casos[] = {{false, 8000, Tipo::Informacao, u"SAT em operação"_s},
+                          {true, 8098, Tipo::Erro, u"SAT em processamento. Tente novamente."_s}};
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
         ConfiguracaoEmulador configuracao = aparelho.configuracao();
         configuracao.ocupado = c.ocupado;
         aparelho.altera(configuracao);
@@ -137,9 +142,7 @@ TEST_F(ComandosComAparelho, ConsultarStatusShowsTheMessageAsInformationOnlyWhenT
         EXPECT_EQ(resposta.codigoDeRetorno, c.codigo);
         ASSERT_EQ(respostas.mostradas().size(), 1);
         EXPECT_EQ(respostas.mostradas()[0].tipo, c.tipo);
-        EXPECT_FALSE(resposta.mensagemRetorno.isEmpty());
-        EXPECT_EQ(respostas.mostradas()[0].texto, resposta.mensagemRetorno);
-        EXPECT_FALSE(respostas.mostradas()[0].texto.contains(u'|'));
+        EXPECT_EQ(respostas.mostradas()[0].texto, c.mensagem);
     }
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 2);
 }
@@ -179,6 +182,7 @@ TEST_F(ComandosComAparelho, StatusOperacionalAfterAnotherAnswerShowsTheDevicesMe
         const char* nome;
         std::function<void()> prepara;
         int codigo;
+        QString mensagem;
     };
     const Caso casos[] = {
         {"ocupado",
@@ -187,26 +191,26 @@ TEST_F(ComandosComAparelho, StatusOperacionalAfterAnotherAnswerShowsTheDevicesMe
              configuracao.ocupado = true;
              aparelho.altera(configuracao);
          },
-         10098},
+         10098, u"SAT em processamento. Tente novamente."_s},
         {"codigo de ativacao errado",
          [this] {
              aparelho.altera(ConfiguracaoEmulador::pronta());
              banco.executa(u"UPDATE TB_APARELHO_SAT SET CODIGO_ATIVACAO = '11111111'"_s);
          },
-         10001},
+         10001, u"Código de ativação inválido"_s},
     };
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         c.prepara();
         respostas.limpa();
 
         comandos->doStatusOperacional(kSerie);
 
-        EXPECT_EQ(modSat->satDriver.Resposta().codigoDeRetorno, c.codigo) << c.nome;
-        ASSERT_EQ(respostas.mostradas().size(), 1) << c.nome;
-        EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro) << c.nome;
-        EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.Resposta().mensagemRetorno)
-            << c.nome;
-        EXPECT_FALSE(respostas.mostradas()[0].texto.contains(u"NSERIE"_s)) << c.nome;
+        EXPECT_EQ(modSat->satDriver.Resposta().codigoDeRetorno, c.codigo);
+        ASSERT_EQ(respostas.mostradas().size(), 1);
+        EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro);
+        EXPECT_EQ(respostas.mostradas()[0].texto, c.mensagem);
+        EXPECT_FALSE(respostas.mostradas()[0].texto.contains(u"NSERIE"_s));
     }
 }
 
@@ -217,9 +221,10 @@ TEST_F(ComandosComAparelho, TesteFimAFimTellsWhetherTheDeviceTookTheTestSale)
         Tipo tipo;
         QString texto;
     };
-    const Caso casos[] = {{false, Tipo::Informacao, TComandosAparelho::kTesteEnviado},
-                          {true, Tipo::Erro, TComandosAparelho::kTesteNaoEnviado}};
+    const Caso casos[] = {{false, Tipo::Informacao, u"Teste Fim a Fim enviado com sucesso !"_s},
+                          {true, Tipo::Erro, u"Não foi possível enviar o Teste Fim a Fim !"_s}};
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ocupado ? "busy" : "free");
         ConfiguracaoEmulador configuracao = aparelho.configuracao();
         configuracao.ocupado = c.ocupado;
         aparelho.altera(configuracao);
@@ -302,6 +307,7 @@ TEST_F(ComandosComAparelho, AssociarAssinaturaSendsBothCnpjsAsTwentyEightDigitsA
     };
     const QString assinatura = u"SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"_s;
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cnpjSw.toStdString());
         if (c.cnpjSw.isNull()) {
             removeConfiguracao(ChavesIni::kCnpjSw);
             ASSERT_EQ(THelperIni::doLeString(ChavesIni::kSecaoConfiguracao, ChavesIni::kCnpjSw,
@@ -333,6 +339,7 @@ TEST_F(ComandosComAparelhoNovo, AtivarSendsSubCommandOneTheSoftwareHouseCnpjAndS
         {u"08.723.218/0001-86"_s, u"08723218000186"_s},
     };
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cnpjSw.toStdString());
         if (c.cnpjSw.isNull()) {
             removeConfiguracao(ChavesIni::kCnpjSw);
             ASSERT_EQ(THelperIni::doLeString(ChavesIni::kSecaoConfiguracao, ChavesIni::kCnpjSw,

@@ -57,7 +57,7 @@ TEST_F(JanelaComAparelho, CommandButtonsActOnTheSelectedStoredDevice)
     EXPECT_EQ(chamadasAoAparelho(u"ConsultarSAT"_s).size(), 1);
     ASSERT_EQ(respostas.mostradas().size(), 1);
     EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Informacao);
-    EXPECT_EQ(respostas.mostradas()[0].texto, modSat->satDriver.Resposta().mensagemRetorno);
+    EXPECT_EQ(respostas.mostradas()[0].texto, u"SAT em operação"_s);
 }
 
 TEST_F(JanelaComAparelho, CommandButtonsAskTheMainWindowWhetherADeviceTestRuns)
@@ -89,6 +89,7 @@ TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)
     };
     const Caso casos[] = {{"linha nova", false}, {"lista vazia", true}};
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         frm.reset();
         {
             // A device prepared before must not stand in for the missing selection.
@@ -106,11 +107,12 @@ TEST_F(JanelaComAparelho, CommandButtonsRefuseARowNotYetStoredAndAnEmptyList)
         for (const char* botao : {"btn1", "btn2", "btn10", "btn3", "btn4", "btn5"})
             clica(botao);
 
-        EXPECT_EQ(funcoesChamadas(), QStringList()) << c.nome;
-        ASSERT_EQ(respostas.mostradas().size(), 6) << c.nome;
+        EXPECT_EQ(funcoesChamadas(), QStringList());
+        ASSERT_EQ(respostas.mostradas().size(), 6);
         for (const Mensagens::Mostrada& mostrada : respostas.mostradas()) {
-            EXPECT_EQ(mostrada.tipo, Tipo::Erro) << c.nome;
-            EXPECT_EQ(mostrada.texto, TComandosAparelho::kNenhumAparelho) << c.nome;
+            EXPECT_EQ(mostrada.tipo, Tipo::Erro);
+            EXPECT_EQ(mostrada.texto,
+                      u"Selecione um Aparelho gravado antes de executar o comando !"_s);
         }
     }
 }

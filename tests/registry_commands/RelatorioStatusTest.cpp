@@ -136,6 +136,7 @@ TEST(RelatorioStatusNomes, PrintsTheNetworkBatteryAndStateNames)
     const QStringList amostras = respostasReais();
     ASSERT_FALSE(amostras.isEmpty());
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rede.toStdString());
         QStringList campos = amostras.first().split(u'|');
         campos[13] = c.rede;
         campos[14] = c.bateria;

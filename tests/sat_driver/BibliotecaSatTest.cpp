@@ -26,13 +26,14 @@ TEST(BibliotecaSat, RefusesWhatCannotBeBoundAndNamesTheFunction)
         {pasta.arquivo(QStringLiteral("ausente.so")),
          FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, ""},
         {pasta.caminho() + QStringLiteral("/"), FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, ""},
-        {pasta.arquivo(QStringLiteral("texto.so")), FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada,
-         "AssociarAssinatura"},
-        {QStringLiteral("libvorantis-nenhum-sat.so"), FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada,
-         "AssociarAssinatura"},
+        {pasta.arquivo(QStringLiteral("texto.so")),
+         FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, ""},
+        {QStringLiteral("libvorantis-nenhum-sat.so"),
+         FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, ""},
         {bibliotecaSemBloquear(), FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, "BloquearSAT"},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.biblioteca.toStdString());
         try {
             BibliotecaSat biblioteca(caminho(caso.biblioteca), ConvencaoChamada::Cdecl);
             ADD_FAILURE() << "bound " << caso.biblioteca.toStdString();
@@ -75,6 +76,7 @@ TEST(BibliotecaSat, EachFunctionReachesItsOwnExportWithItsArguments)
          "ConsultarUltimaSessaoFiscal|16|c"},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&caso - casos));
         roteiro.reinicia();
         roteiro.enfileira("resposta de {sessao}");
         const std::string resposta = caso.chama();

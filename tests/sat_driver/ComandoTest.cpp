@@ -11,6 +11,8 @@ namespace
 
 using Comando = DriverComRoteiro;
 
+const QString kChave = QStringLiteral("CFe35150908723218000186599000040190000360539948");
+
 QString sessao(const TSatDriver& driver)
 {
     return QString::number(driver.numeroSessao());
@@ -20,7 +22,7 @@ TEST_F(Comando, EveryOperationNeedsTheLibraryBound)
 {
     const std::function<void()> operacoes[] = {
         [this] { m_driver.EnviarDadosVenda(); },
-        [this] { m_driver.CancelarUltimaVenda(QStringLiteral("CFe1"), "<CFeCanc/>"); },
+        [this] { m_driver.CancelarUltimaVenda(kChave, "<CFeCanc/>"); },
         [this] { m_driver.ConsultarSAT(); },
         [this] { m_driver.TesteFimAFim("<CFe/>"); },
         [this] { m_driver.ConsultarStatusOperacional(); },
@@ -131,8 +133,13 @@ TEST_F(Comando, CommandTextsInTheLog)
         {[this] { m_driver.EnviarDadosVenda(); }, QStringLiteral("EnviarDadosVenda( ") +
                                                       declaracao +
                                                       QStringLiteral("<CFe><infCFe/></CFe> )")},
-        {[this] { m_driver.CancelarUltimaVenda(QStringLiteral(" CFe1 "), " <CFeCanc/>\r\n"); },
-         QStringLiteral("CancelarUltimaVenda(  CFe1 ,  <CFeCanc/>\r\n )")},
+        {[this] {
+             m_driver.CancelarUltimaVenda(
+                 QStringLiteral(" CFe35150908723218000186599000040190000360539948 "),
+                 " <CFeCanc/>\r\n");
+         },
+         QStringLiteral("CancelarUltimaVenda(  CFe35150908723218000186599000040190000360539948 ,  "
+                        "<CFeCanc/>\r\n )")},
         {[this] { m_driver.AtivarSAT(1, QStringLiteral("39.061.528/0001-40"), 35); },
          QStringLiteral("AtivarSAT( 1, 39061528000140, 35 )")},
         {[this] {
@@ -142,6 +149,7 @@ TEST_F(Comando, CommandTextsInTheLog)
          QStringLiteral("AssociarAssinatura( 3906152800014016716114000172, SGR+/== )")},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&caso - casos));
         m_roteiro.enfileira("{sessao}|99999|Resposta qualquer||");
         const auto antes = textosDoLog().size();
         caso.executa();
@@ -192,6 +200,7 @@ TEST_F(Comando, DocumentsAreTrimmedAndSentAsUtf8WithTheDeclaration)
         {amostraCfe, declaracao + amostraCfe.mid(amostraCfe.indexOf("<CFe>")).trimmed()},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.documento.toStdString());
         m_roteiro.reinicia();
         m_driver.CFe().LoadFromXml(caso.documento);
         m_driver.EnviarDadosVenda();

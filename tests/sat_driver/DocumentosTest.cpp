@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace
 {
+
+const QString kChave = QStringLiteral("CFe35150908723218000186599000040190000360539948");
 
 class Documentos : public DriverComRoteiro
 {
@@ -90,6 +93,7 @@ TEST_F(Documentos, AnAuthorisedSaleWithoutDeclarationGetsOne)
         {"<?xml version=\"1.0\"?>" + semDeclaracao, "<?xml version=\"1.0\"?>" + semDeclaracao},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.devolvido.toStdString());
         m_roteiro.enfileira("{sessao}|06000|0000|Emitido|||" + caso.devolvido.toBase64() +
                             "|x|y|1.00||z");
         m_driver.EnviarDadosVenda();
@@ -103,7 +107,7 @@ TEST_F(Documentos, AnAuthorisedSaleWithoutDeclarationGetsOne)
 
 TEST_F(Documentos, ACancellationKeepsWhatWasSentEvenWhenRefusedToStart)
 {
-    const QString chave = QStringLiteral("CFe35150908723218000186599000040190000360539948");
+    const QString chave = kChave;
     const QByteArray pedido = amostra(QStringLiteral("cfecanc.xml"));
     const QString envio =
         caminho({QStringLiteral("ENVIADO"), QStringLiteral("202403"),
@@ -125,7 +129,7 @@ TEST_F(Documentos, ACancellationKeepsWhatWasSentEvenWhenRefusedToStart)
     ASSERT_EQ(m_driver.Resposta().codigoDeRetorno, 7000);
 
     const QByteArray devolvido = QByteArray::fromBase64(resposta.split('|').at(6));
-    ASSERT_FALSE(TextoSat::temDeclaracao(devolvido.mid(0, 0)));
+    ASSERT_TRUE(TextoSat::temDeclaracao(devolvido)) << "the device sent its declaration";
     const QString cancelado =
         caminho({QStringLiteral("CANCELADO"), QStringLiteral("201509"),
                  QStringLiteral("ADC35150908723218000186599000040190000378585470.xml")});
@@ -151,11 +155,90 @@ TEST_F(Documentos, ACancelledDocumentReturnedWithoutDeclarationStaysSo)
         "<CFeCanc><infCFe Id=\"CFe35240312345678000190590000000020000021234560\">"
         "<dEmi>20240310</dEmi></infCFe></CFeCanc>";
     m_roteiro.enfileira("{sessao}|07000|0000|Cancelado|||" + devolvido.toBase64() + "|x|y|1.00||z");
-    m_driver.CancelarUltimaVenda(QStringLiteral("CFe1"), "<CFeCanc/>");
+    m_driver.CancelarUltimaVenda(kChave, "<CFeCanc/>");
     EXPECT_EQ(conteudoDoArquivo(
                   caminho({QStringLiteral("CANCELADO"), QStringLiteral("202403"),
                            QStringLiteral("ADC35240312345678000190590000000020000021234560.xml")})),
               devolvido);
+}
+
+TEST_F(Documentos, ACancellationWhoseKeyIsNot44DigitsIsRefusedBeforeTheDevice)
+{
+    const QString digitos = kChave.mid(3);
+    const QString chaves[] = {
+        QString(),
+        QStringLiteral("CFe1"),
+        QStringLiteral("CFe") + digitos.left(43),
+        QStringLiteral("CFe") + digitos + u'0',
+        QStringLiteral("CFe../../") + digitos,
+        QStringLiteral("CFe") + digitos.left(20) + u'/' + digitos.mid(21),
+        QStringLiteral("CFe ") + digitos,
+        QStringLiteral("CFeCFe") + digitos,
+        QStringLiteral("NFe") + digitos,
+    };
+    for (const QString& chave : chaves) {
+        SCOPED_TRACE(chave.toStdString());
+        m_roteiro.reinicia();
+        try {
+            m_driver.CancelarUltimaVenda(chave, "<CFeCanc/>");
+            ADD_FAILURE() << "the cancellation went on";
+        } catch (const ESatErro& e) {
+            EXPECT_EQ(e.mensagem(),
+                      QStringLiteral("Chave de acesso inválida para cancelamento: \"%1\" (são "
+                                     "esperados 44 dígitos, com ou sem \"CFe\" na frente)")
+                          .arg(chave));
+        }
+        EXPECT_TRUE(m_roteiro.chamadas().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(pasta(QStringLiteral("ENVIADO"))));
+}
+
+// An authorised document whose Id cannot name a file is kept in its folder under a name no other
+// document has, however many such answers come at the same moment.
+TEST_F(Documentos, AnswersWithoutAUsableKeyAreKeptUnderNamesOfTheirOwn)
+{
+    const QByteArray ids[] = {"", "CFe", "CFe123", "CFe../../../fora",
+                              "CFe" + kChave.mid(3, 43).toLatin1() + "/"};
+    QList<QByteArray> guardados;
+    for (const QByteArray& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        const QByteArray venda =
+            "<CFe><infCFe Id=\"" + id + "\"><ide><dEmi>20240310</dEmi></ide></infCFe></CFe>";
+        m_roteiro.enfileira("{sessao}|06000|0000|Emitido com sucesso|||" + venda.toBase64() +
+                            "|20240310101010|CFe|1.00||z");
+        m_driver.CFe().LoadFromXml("<CFe/>");
+        m_driver.EnviarDadosVenda();
+        ASSERT_EQ(m_driver.Resposta().codigoDeRetorno, 6000);
+        guardados.append(TextoSat::kDeclaracaoUtf8 + venda);
+
+        const QByteArray cancelamento =
+            "<CFeCanc><infCFe Id=\"" + id + "\"><dEmi>20240310</dEmi></infCFe></CFeCanc>";
+        m_roteiro.enfileira("{sessao}|07000|0000|Cancelado|||" + cancelamento.toBase64() +
+                            "|x|y|1.00||z");
+        m_driver.CancelarUltimaVenda(kChave, "<CFeCanc/>");
+        ASSERT_EQ(m_driver.Resposta().codigoDeRetorno, 7000);
+        guardados.append(cancelamento);
+    }
+    QStringList arquivos =
+        arquivosEm(QStringLiteral("VENDA")) + arquivosEm(QStringLiteral("CANCELADO"));
+    ASSERT_EQ(arquivos.size(), guardados.size()) << arquivos.join(u' ').toStdString();
+    QList<QByteArray> conteudos;
+    for (const QString& arquivo : arquivos) {
+        EXPECT_TRUE(QRegularExpression(
+                        QStringLiteral("^202403/ADC?-sem-chave-20240315102030456(-\\d+)?\\.xml$"))
+                        .match(arquivo)
+                        .hasMatch())
+            << arquivo.toStdString();
+        for (const char* raiz : {"VENDA", "CANCELADO"}) {
+            const QString caminho = pasta(QLatin1String(raiz)) + u'/' + arquivo;
+            if (QFileInfo::exists(caminho))
+                conteudos.append(conteudoDoArquivo(caminho));
+        }
+    }
+    std::sort(conteudos.begin(), conteudos.end());
+    std::sort(guardados.begin(), guardados.end());
+    EXPECT_EQ(conteudos, guardados);
+    EXPECT_FALSE(QFileInfo::exists(m_base.caminho() + QStringLiteral("/fora.xml")));
 }
 
 TEST_F(Documentos, AnEndToEndTestKeepsItsDocuments)
@@ -190,7 +273,7 @@ TEST_F(Documentos, RefusalsKeepOnlyWhatWasSent)
     m_roteiro.enfileira("{sessao}|06010|1999|Rejeição||");
     m_driver.EnviarDadosVenda();
     m_roteiro.enfileira("{sessao}|07002|Cupom inválido||");
-    m_driver.CancelarUltimaVenda(QStringLiteral("CFe1"), "<CFeCanc/>");
+    m_driver.CancelarUltimaVenda(kChave, "<CFeCanc/>");
     m_roteiro.enfileira("{sessao}|09002|SAT ainda não ativado||");
     m_driver.TesteFimAFim("<CFe/>");
     EXPECT_EQ(arquivosEm(QStringLiteral("ENVIADO")).size(), 3);
@@ -210,7 +293,7 @@ TEST_F(Documentos, SwitchesOffKeepNothing)
     m_roteiro.enfileira(
         respostaReal(QStringLiteral("cancelarultimavenda/respostas-de-sucesso.txt"), 0)
             .replace("123456|", "{sessao}|"));
-    m_driver.CancelarUltimaVenda(QStringLiteral("CFe1"), "<CFeCanc/>");
+    m_driver.CancelarUltimaVenda(kChave, "<CFeCanc/>");
     EXPECT_EQ(m_driver.CFeCanc().Chave(),
               QStringLiteral("35150908723218000186599000040190000378585470"));
     for (const char* nome : {"ENVIADO", "VENDA", "CANCELADO"})
@@ -255,6 +338,7 @@ TEST_F(Documentos, FolderLevels)
          raiz + QStringLiteral("/V/08723218000186/SAT/202403")},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.configurada.toStdString());
         TSatConfigArquivos arquivos;
         arquivos.SepararPorMes = caso.mes;
         arquivos.SepararPorAno = caso.ano;
@@ -288,6 +372,7 @@ TEST_F(Documentos, ExtractedDeviceLogIsWrittenAsLines)
         {"{sessao}|15002|Transferência em andamento|||" + QByteArray("x").toBase64(), ""},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.resposta.toStdString());
         escreveArquivo(destino, "conteúdo anterior");
         m_roteiro.enfileira(caso.resposta);
         m_driver.ExtrairLogs(destino);

@@ -55,8 +55,10 @@ TEST(RespostaSat, WrittenAnswers)
          {7, 9000, 0, QStringLiteral("12345"), 0, QStringLiteral("b"), 5}},
         {QStringLiteral("5|"), {5, 0, 0, QStringLiteral("5|"), 0, QString(), 2}},
     };
-    for (const Caso& caso : casos)
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.resposta.toStdString());
         confere(caso.resposta, caso.esperado);
+    }
 }
 
 TEST(RespostaSat, RealDeviceAnswers)
@@ -101,6 +103,7 @@ TEST(RespostaSat, RealDeviceAnswers)
          {123456, 4006, 0, QStringLiteral("CSR ICP-BRASIL criado com sucesso"), 0, QString(), 6}},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.arquivo);
         const QByteArray linha = respostaReal(QLatin1String(caso.arquivo), caso.linha);
         confere(QString::fromUtf8(linha), caso.esperado);
     }

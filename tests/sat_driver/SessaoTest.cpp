@@ -84,6 +84,7 @@ TEST_F(Sessao, HowTheRecoveryQueryEnds)
         {"{sessao}|11098|SAT em processamento. Tente novamente.||", QString(), 11098},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.segunda.toStdString());
         m_roteiro.reinicia();
         m_roteiro.enfileira("999999" + autorizada);
         m_roteiro.enfileira(caso.segunda);

@@ -93,6 +93,7 @@ TEST(StatusSat, LenientTexts)
          TSatNivelBateria::ALTO, true, TSatEstadoOperacao::DESBLOQUEADO},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.lan);
         const QString resposta = QStringLiteral("1|10000|ok|||NS||||||||%1|%2|||%3||||||||||%4")
                                      .arg(QLatin1String(caso.lan), QLatin1String(caso.bateria),
                                           QLatin1String(caso.data), QLatin1String(caso.estado));

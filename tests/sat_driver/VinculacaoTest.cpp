@@ -14,18 +14,23 @@ TEST_F(Vinculacao, FailuresKeepTheDriverUninitialisedWithTheirMessages)
         QString nomeDll;
         QString mensagem;
     };
+    // A file that is not a library, and a bare name the system's search does not find, give the
+    // loader's own reason.
+    const QString naoEBiblioteca = pasta.arquivo(QStringLiteral("SAT.DLL"));
     const Caso casos[] = {
         {ausente, QStringLiteral("Arquivo não encontrado: ") + ausente},
-        {pasta.arquivo(QStringLiteral("SAT.DLL")),
-         QStringLiteral("Erro ao carregar a função: AssociarAssinatura na Biblioteca: ") +
-             pasta.arquivo(QStringLiteral("SAT.DLL"))},
+        {naoEBiblioteca,
+         QStringLiteral("Não foi possível carregar a biblioteca %1: %1: file too short")
+             .arg(naoEBiblioteca)},
         {QStringLiteral("SAT.DLL"),
-         QStringLiteral("Erro ao carregar a função: AssociarAssinatura na Biblioteca: SAT.DLL")},
+         QStringLiteral("Não foi possível carregar a biblioteca SAT.DLL: SAT.DLL: cannot open "
+                        "shared object file: No such file or directory")},
         {bibliotecaSemBloquear(),
          QStringLiteral("Erro ao carregar a função: BloquearSAT na Biblioteca: ") +
              bibliotecaSemBloquear()},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nomeDll.toStdString());
         m_driver.NomeDLL = caso.nomeDll;
         try {
             m_driver.Inicializar();
@@ -111,6 +116,7 @@ TEST_F(Vinculacao, LayoutVersionIsAskedOfTheDeviceWhenNotPositive)
         {inicio + "0" + fim, 0.0, QStringLiteral("VerificarVersaoSAT: Falha ao ler versão do SAT")},
     };
     for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.resposta.toStdString());
         m_driver.DesInicializar();
         m_roteiro.reinicia();
         m_roteiro.enfileira(caso.resposta);

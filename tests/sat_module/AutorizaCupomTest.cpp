@@ -395,6 +395,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "XML"},
         CasoDeEntradaRuim{"LetraForaDoWindows1252",
                           [] { return cfeXml().replace(u"TODDYNHO"_s, u"TODDYNHŐ"_s); }, "U+0150"},
+        CasoDeEntradaRuim{
+            "ReferenciasForaDoWindows1252",
+            [] { return cfeXml().replace(u"TODDYNHO"_s, u"&#x141;&#x4E2D;&#x1F600;"_s); },
+            "U+0141"},
+        CasoDeEntradaRuim{
+            "Utf8GravadoSemConjuntoDeCaracteres",
+            [] { return cfeXml().replace(u"TODDYNHO"_s, CodePage::deCp1252(u"Łód"_s.toUtf8())); },
+            "U+0141"},
         CasoDeEntradaRuim{"NumeroComVirgula",
                           [] { return cfeXml().replace(u"<qCom>1.0000"_s, u"<qCom>1,0000"_s); },
                           "1,0000"},

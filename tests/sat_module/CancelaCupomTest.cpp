@@ -193,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
             "OutraRaiz", [] { return QString::fromUtf8(amostra(u"cfecanc.xml"_s)); }, "<CFeCanc>"},
         CasoDeCancelamentoRuim{"LetraForaDoWindows1252",
                                [] { return autorizadoDaAmostra().replace(u"TANCA"_s, u"ТАНКА"_s); },
-                               "U+0422"}),
+                               "U+0422"},
+        CasoDeCancelamentoRuim{
+            "ReferenciaForaDoWindows1252",
+            [] { return autorizadoDaAmostra().replace(u"TANCA"_s, u"&#x422;ANCA"_s); }, "U+0422"}),
     [](const ::testing::TestParamInfo<CasoDeCancelamentoRuim>& info) {
         return std::string(info.param.nome);
     });

@@ -235,7 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeVersao{"0,09", 0.09, ""}, CasoDeVersao{"0", 0.08, ""},
                       CasoDeVersao{"", 0, "'' não é um valor de ponto flutuante válido"},
                       CasoDeVersao{"zero", 0, "'zero' não é um valor de ponto flutuante válido"},
-                      CasoDeVersao{"0,07a", 0, "'0,07a' não é um valor de ponto flutuante válido"}),
+                      CasoDeVersao{"0,07a", 0, "'0,07a' não é um valor de ponto flutuante válido"},
+                      CasoDeVersao{"0.075", 0, "'0.075' não é um valor de ponto flutuante válido"},
+                      CasoDeVersao{"1e-1", 0, "'1e-1' não é um valor de ponto flutuante válido"},
+                      CasoDeVersao{"inf", 0, "'inf' não é um valor de ponto flutuante válido"},
+                      CasoDeVersao{"nan", 0, "'nan' não é um valor de ponto flutuante válido"},
+                      CasoDeVersao{"-0,07", 0, "'-0,07' não é um valor de ponto flutuante válido"},
+                      CasoDeVersao{"0,", 0, "'0,' não é um valor de ponto flutuante válido"}),
     [](const ::testing::TestParamInfo<CasoDeVersao>& info) {
         return nomeDeCaso(QString::fromUtf8(info.param.versao));
     });
@@ -390,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDeCaminho{"%1/vazia/", "%1/vazia/SAT.DLL", "Arquivo não encontrado: %1"},
                       CasoDeCaminho{
                           "%1/emulador.ini", "%1/emulador.ini",
-                          "Erro ao carregar a função: AssociarAssinatura na Biblioteca: %1"}),
+                          "Não foi possível carregar a biblioteca %1: %1: invalid ELF header"}),
     [](const ::testing::TestParamInfo<CasoDeCaminho>& info) {
         return std::to_string(info.index) + '_' +
                nomeDeCaso(QString::fromLatin1(info.param.caminho).remove(u"%1/"_s));

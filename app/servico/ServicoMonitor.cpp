@@ -28,6 +28,7 @@ TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, st
               QStringLiteral("O processamento de cancelamentos")));
     m_ciclo.defineTeste(etapa(m_etapas.doTestarAparelhos, QStringLiteral("O teste de aparelhos")));
     m_ciclo.defineAoDescartar([this](const QString& aMensagem) { reportaFalha(aMensagem); });
+    ligaDespertador(m_ciclo, m_despertador);
     connect(&m_ciclo, &TCicloMonitor::ocioso, this, [this] {
         if (m_encerrando)
             emit encerrado();

@@ -4,11 +4,13 @@
 #include "app/Principal.h"
 #include "app/ReportadorDeFalhas.h"
 #include "app/servico/SinaisDeParada.h"
+#include "common/Memoria.h"
 
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    fixaLimitesDeMemoria();
     TAplicacao aplicacao(argc, argv);
     aplicacao.setApplicationName(QStringLiteral("Vorantis"));
     aplicacao.setApplicationDisplayName(QStringLiteral("Vorantis"));

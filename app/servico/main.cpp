@@ -4,6 +4,7 @@
 #include "app/servico/ServicoMonitor.h"
 #include "app/servico/SinaisDeParada.h"
 #include "common/Erro.h"
+#include "common/Memoria.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    fixaLimitesDeMemoria();
     // A closed output must not end the service: the write fails and the pass reports it.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication aplicacao(argc, argv);

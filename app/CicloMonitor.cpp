@@ -69,6 +69,7 @@ void TCicloMonitor::para()
     if (!m_monitorando)
         return;
     m_monitorando = false;
+    m_despertarPendente = false;
     tmr.stop();
     emit monitorandoMudou(false);
 }
@@ -90,9 +91,39 @@ void TCicloMonitor::tmrTimer()
         armaTimer();
         return;
     }
+    iniciaPasse();
+}
+
+void TCicloMonitor::desperta()
+{
+    if (!m_monitorando || m_intervaloMs == 0)
+        return;
+    if (m_passeEmAndamento || m_testeEmAndamento) {
+        m_despertarPendente = true;
+        return;
+    }
+    tmr.stop();
+    iniciaPasse();
+}
+
+void TCicloMonitor::iniciaPasse()
+{
+    m_despertarPendente = false;
     m_passeEmAndamento = true;
     iniciaThreadDoPasse();
     emit passeIniciado();
+}
+
+// Runs once the hand-over that ended the pass or test run has returned: the pass thread must
+// be free to finish before the next pass waits for it.
+void TCicloMonitor::atendeDespertarPendente()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_despertarPendente && m_monitorando && !m_passeEmAndamento && !m_testeEmAndamento) {
+            tmr.stop();
+            iniciaPasse();
+        }
+    }, Qt::QueuedConnection);
 }
 
 void TCicloMonitor::iniciaThreadDoPasse()
@@ -130,8 +161,11 @@ void TCicloMonitor::doMonitoraFila()
 void TCicloMonitor::fimDoPasse()
 {
     m_passeEmAndamento = false;
-    if (m_monitorando)
+    if (m_monitorando) {
         armaTimer();
+        if (m_despertarPendente)
+            atendeDespertarPendente();
+    }
     emit passeTerminou();
     if (!m_testeEmAndamento)
         emit ocioso();
@@ -156,6 +190,8 @@ bool TCicloMonitor::iniciaTeste()
 void TCicloMonitor::fimDoTeste()
 {
     m_testeEmAndamento = false;
+    if (m_monitorando && m_despertarPendente && !m_passeEmAndamento)
+        atendeDespertarPendente();
     emit testeTerminou();
     if (!m_passeEmAndamento)
         emit ocioso();

@@ -49,6 +49,10 @@ public:
 
     // The timer's tick.
     void tmrTimer();
+    // News that a coupon is waiting: starts a pass at once, or as soon as the pass or device test
+    // run in progress ends. Many of them during one pass still make one further pass.
+    void desperta();
+    bool despertarPendente() const { return m_despertarPendente; }
 
     // One pass on the calling thread: the sales step, then the cancellation step, each guarded
     // so that what escapes it is dropped.
@@ -75,6 +79,8 @@ private:
     void fimDoPasse();
     void fimDoTeste();
     void iniciaThreadDoPasse();
+    void iniciaPasse();
+    void atendeDespertarPendente();
 
     QTimer tmr;
     Etapa m_vendas;
@@ -85,6 +91,7 @@ private:
     bool m_monitorando = false;
     bool m_passeEmAndamento = false;
     bool m_testeEmAndamento = false;
+    bool m_despertarPendente = false;
     std::unique_ptr<QThread> m_threadPasse;
     std::unique_ptr<QThread> m_threadTeste;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CicloMonitor.h"
+#include "app/DespertadorDaFila.h"
 #include "app/EtapasDoMonitor.h"
 #include "app/LogMonitor.h"
 
@@ -87,6 +88,7 @@ private:
 
     TEtapasDoMonitor m_etapas;
     TCicloMonitor m_ciclo;
+    TDespertadorDaFila m_despertador;
     bool m_mostrado = false;
     bool m_encerrando = false;
 };

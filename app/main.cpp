@@ -6,11 +6,13 @@
 #include "app/ReportadorDeFalhas.h"
 #include "app/SinaisDeParada.h"
 #include "widgets/Mensagens.h"
+#include "common/Memoria.h"
 
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    fixaLimitesDeMemoria();
     TAplicacao aplicacao(argc, argv);
     // No display name: Qt would append it to every window's caption on X11.
     aplicacao.setApplicationName(QStringLiteral("Vorantis"));

@@ -46,6 +46,8 @@ public:
     // Detaches; a connection that was already lost is simply dropped. Never raises.
     void Close();
     bool Connected() const { return m_anexo.get() != nullptr; }
+    // The open attachment, or null; for what a statement does not cover (event interest).
+    Firebird::IAttachment* anexo() const { return m_anexo.get(); }
 
     // What one statement works with: the attachment, its transaction, and whether the statement
     // was sent for execution (after that a lost connection leaves its outcome unknown).

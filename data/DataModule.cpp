@@ -1,8 +1,6 @@
 #include "data/DataModule.h"
 
 #include "common/Erro.h"
-#include "common/PastaBase.h"
-#include "config/HelperIni.h"
 #include "data/ChavesConexao.h"
 #include "data/Letras.h"
 
@@ -59,10 +57,6 @@ template <typename F> void comPrefixo(const QString& prefixo, F&& operacao)
 
 } // namespace
 
-QString ChavesConexao::databasePadrao()
-{
-    return PastaBase::caminho() + QStringLiteral("CUPOM.FDB");
-}
 
 Tdm::Tdm()
     : qryCupom(conexao)
@@ -93,13 +87,7 @@ void Tdm::DataModuleCreate()
 
 void Tdm::conexaoBeforeConnect(TConexao& Sender)
 {
-    const QString& secao = ChavesIni::kSecaoConexao;
-    Sender.setDatabase(
-        THelperIni::doLeString(secao, ChavesIni::kDatabase, ChavesConexao::databasePadrao()));
-    Sender.setUserName(
-        THelperIni::doLeString(secao, ChavesConexao::kUsuario, ChavesConexao::kUsuarioPadrao));
-    Sender.setPassword(
-        THelperIni::doLeString(secao, ChavesConexao::kSenha, ChavesConexao::kSenhaPadrao));
+    ChavesConexao::configuraPeloIni(Sender);
 }
 
 void Tdm::qryCrudSATNewRecord(TCrudAparelhos& DataSet)

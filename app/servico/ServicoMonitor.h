@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CicloMonitor.h"
+#include "app/DespertadorDaFila.h"
 #include "app/EtapasDoMonitor.h"
 
 #include <QObject>
@@ -35,5 +36,6 @@ private:
     ILogMonitor& m_log;
     std::FILE* m_erros;
     TCicloMonitor m_ciclo;
+    TDespertadorDaFila m_despertador;
     bool m_encerrando = false;
 };

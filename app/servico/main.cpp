@@ -6,12 +6,14 @@
 #include "app/servico/ServicoMonitor.h"
 #include "common/Erro.h"
 #include "platform/AvisoDeParada.h"
+#include "common/Memoria.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    fixaLimitesDeMemoria();
     // A closed output must not end the service: the write fails and the pass reports it.
     ignoraEscritaSemLeitor();
     QCoreApplication aplicacao(argc, argv);

@@ -42,6 +42,15 @@ protected:
         ASSERT_TRUE(travaVendas.aguardaChegadas(antes + 1));
     }
 
+    // Starts a pass the way a wake-up would and waits until the sales step is running.
+    void iniciaPasseDespertado()
+    {
+        const int antes = travaVendas.chegadas();
+        ciclo.desperta();
+        ASSERT_TRUE(ciclo.passeEmAndamento());
+        ASSERT_TRUE(travaVendas.aguardaChegadas(antes + 1));
+    }
+
     void terminaPasse()
     {
         travaVendas.abre();
@@ -189,6 +198,95 @@ TEST_F(CicloMonitorTest, ASecondTestRunIsRefusedWhileOneIsInProgress)
     EXPECT_TRUE(ciclo.iniciaTeste()) << "a new run is accepted once the first has ended";
     ciclo.aguardaFim();
     EXPECT_EQ(travaTeste.chegadas(), 2);
+}
+
+TEST_F(CicloMonitorTest, AWakeUpWhileWaitingStartsAPassAtOnceAndTheTimerComesBackAfterIt)
+{
+    ciclo.defineIntervalo(60);
+    ciclo.inicia();
+    QSignalSpy iniciados(&ciclo, &TCicloMonitor::passeIniciado);
+
+    ciclo.desperta();
+
+    EXPECT_EQ(iniciados.size(), 1) << "no waiting for the 60-second tick";
+    EXPECT_FALSE(ciclo.timerArmado());
+    ASSERT_TRUE(travaVendas.aguardaChegadas(1));
+    terminaPasse();
+    EXPECT_TRUE(ciclo.timerArmado()) << "the fallback tick is armed as before";
+    EXPECT_GT(ciclo.timer().remainingTime(), 50000);
+    EXPECT_EQ(vendas, 1);
+}
+
+TEST_F(CicloMonitorTest, ABurstOfWakeUpsDuringAPassMakesExactlyOneFurtherPassRightAfterIt)
+{
+    ciclo.defineIntervalo(60);
+    ciclo.inicia();
+    iniciaPasseDespertado();
+    for (int i = 0; i < 5000; ++i)
+        ciclo.desperta();
+    EXPECT_TRUE(ciclo.despertarPendente());
+    QSignalSpy iniciados(&ciclo, &TCicloMonitor::passeIniciado);
+
+    travaVendas.abre();
+    ASSERT_TRUE(esperaAte([&] { return iniciados.size() == 1; }))
+        << "the pending wake-up starts the next pass without waiting for the tick";
+    ASSERT_TRUE(esperaAte([this] { return !ciclo.passeEmAndamento(); }));
+    serveEventos(200);
+
+    EXPECT_EQ(vendas, 2);
+    EXPECT_EQ(iniciados.size(), 1);
+    EXPECT_FALSE(ciclo.despertarPendente());
+    EXPECT_TRUE(ciclo.timerArmado());
+}
+
+// Wake-ups that must start nothing now: the monitor is stopped, its interval is 0, or it was
+// stopped after the wake-up came during a pass.
+TEST_F(CicloMonitorTest, AWakeUpStartsNoPassWhileTheMonitorIsStoppedOrIdleByItsInterval)
+{
+    {
+        SCOPED_TRACE("stopped");
+        ciclo.desperta();
+        serveEventos(50);
+        EXPECT_EQ(travaVendas.chegadas(), 0);
+    }
+    {
+        SCOPED_TRACE("interval 0");
+        ciclo.defineIntervalo(0);
+        ciclo.inicia();
+        ciclo.desperta();
+        serveEventos(50);
+        EXPECT_EQ(travaVendas.chegadas(), 0);
+        ciclo.para();
+    }
+    {
+        SCOPED_TRACE("stopped during the pass that the wake-up waited for");
+        ciclo.defineIntervalo(60);
+        ciclo.inicia();
+        iniciaPasseDespertado();
+        ciclo.desperta();
+        ciclo.para();
+        terminaPasse();
+        serveEventos(200);
+        EXPECT_EQ(vendas, 1);
+        EXPECT_FALSE(ciclo.timerArmado());
+    }
+}
+
+TEST_F(CicloMonitorTest, AWakeUpDuringATestRunStartsThePassWhenTheRunEnds)
+{
+    ASSERT_TRUE(ciclo.iniciaTeste());
+    ASSERT_TRUE(travaTeste.aguardaChegadas(1));
+    ciclo.defineIntervalo(60);
+    ciclo.inicia();
+
+    ciclo.desperta();
+    serveEventos(50);
+    EXPECT_FALSE(ciclo.passeEmAndamento());
+
+    travaTeste.abre();
+    ASSERT_TRUE(travaVendas.aguardaChegadas(1)) << "the pass follows the test run at once";
+    terminaPasse();
+    EXPECT_EQ(vendas, 1);
 }
 
 struct CasoDeIntervalo {

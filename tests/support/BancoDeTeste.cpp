@@ -86,10 +86,20 @@ QStringList BancoDeTeste::comandosDoEsquema()
         throw std::runtime_error("db/schema.sql cannot be read");
     texto.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
                                     QRegularExpression::DotMatchesEverythingOption));
+    // Follows isql's SET TERM, which the trigger bodies need for their inner semicolons.
+    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QStringList comandos;
-    for (const QString& parte : texto.split(u';')) {
-        const QString comando = parte.trimmed();
-        if (!comando.isEmpty() && comando.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive))
+    QString terminador = QStringLiteral(";");
+    for (qsizetype inicio = 0; inicio < texto.size();) {
+        qsizetype fim = texto.indexOf(terminador, inicio);
+        if (fim < 0)
+            fim = texto.size();
+        const QString comando = texto.mid(inicio, fim - inicio).trimmed();
+        inicio = fim + terminador.size();
+        if (const auto troca = setTerm.match(comando); troca.hasMatch())
+            terminador = troca.captured(1);
+        else if (!comando.isEmpty() && comando.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive))
             comandos.append(comando);
     }
     return comandos;

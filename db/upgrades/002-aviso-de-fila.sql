@@ -1,0 +1,18 @@
+/* Adds the trigger that posts VORANTIS_FILA and VORANTIS_PROCESSADO (see db/schema.sql) to a
+   database made before it existed. Leaves an existing trigger of that name, and every row, as
+   they are. */
+SET TERM ^ ;
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS(SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TR_TB_CUPOM_AVISO')) THEN
+        EXECUTE STATEMENT
+            'CREATE TRIGGER TR_TB_CUPOM_AVISO FOR TB_CUPOM ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
+            BEGIN
+                IF (NEW.STATUS_PROCESSAMENTO = ''A'' AND (INSERTING OR OLD.STATUS_PROCESSAMENTO IS DISTINCT FROM ''A'')) THEN
+                    POST_EVENT ''VORANTIS_FILA'';
+                IF (UPDATING AND NEW.STATUS_PROCESSAMENTO = ''P'' AND OLD.STATUS_PROCESSAMENTO IS DISTINCT FROM ''P'') THEN
+                    POST_EVENT ''VORANTIS_PROCESSADO'';
+            END';
+END^
+SET TERM ; ^
+COMMIT;

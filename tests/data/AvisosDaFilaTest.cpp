@@ -1,0 +1,187 @@
+#include "data/ChavesConexao.h"
+#include "data/EventosFb.h"
+#include "support/Ambiente.h"
+#include "support/BancoDeTeste.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace
+{
+
+// Interest in one event on the test's database, with the deliveries counted as they come from
+// the client library's thread.
+class Ouvinte
+{
+public:
+    explicit Ouvinte(const QByteArray& aNome)
+        : m_eventos({aNome}, [this] {
+            {
+                std::lock_guard travado(m_trava);
+                ++m_entregas;
+            }
+            m_chegou.notify_all();
+        })
+    {
+        m_eventos.conexao().BeforeConnect = [](TConexao& c) { ChavesConexao::configuraPeloIni(c); };
+        m_eventos.registra();
+    }
+
+    // Whether an announcement comes within the time: deliveries are taken and the interest
+    // renewed until one of them carries a risen count.
+    bool anuncia(milliseconds aPrazo)
+    {
+        const auto fim = steady_clock::now() + aPrazo;
+        for (;;) {
+            std::unique_lock travado(m_trava);
+            if (!m_chegou.wait_until(travado, fim, [this] { return m_entregas > m_vistas; }))
+                return false;
+            m_vistas = m_entregas;
+            travado.unlock();
+            if (m_eventos.renova())
+                return true;
+        }
+    }
+
+    TEventosFb& eventos() { return m_eventos; }
+
+private:
+    std::mutex m_trava;
+    std::condition_variable m_chegou;
+    int m_entregas = 0;
+    int m_vistas = 0;
+    TEventosFb m_eventos;
+};
+
+constexpr milliseconds kChega{10000};
+// Long enough for a commit's announcement to arrive from the local server.
+constexpr milliseconds kNaoChega{700};
+
+class AvisosDaFilaTest : public ::testing::Test
+{
+public:
+    qint32 insere(const QString& aStatus)
+    {
+        CupomDeTeste cupom;
+        cupom.status = aStatus;
+        return banco.insereCupom(cupom);
+    }
+
+    void mudaStatus(qint32 aId, const QString& aStatus)
+    {
+        banco.executa(u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :S WHERE ID = :ID"_s,
+                      {{u"S"_s, aStatus}, {u"ID"_s, aId}});
+    }
+
+    DiretorioDeTrabalho diretorio;
+    BancoDeTeste banco;
+};
+
+struct Mudanca {
+    const char* nome;
+    std::function<void(AvisosDaFilaTest&, qint32 aEspera)> faz;
+    bool fila;
+    bool processado;
+};
+
+TEST_F(AvisosDaFilaTest, EachChangeOfARowAnnouncesWhatItMeansToTheServerAndThePointOfSale)
+{
+    const qint32 espera = insere(u"A"_s);
+    Ouvinte fila("VORANTIS_FILA");
+    Ouvinte processado("VORANTIS_PROCESSADO");
+    const QList<Mudanca> casos{
+        {"a sale is inserted waiting", [](AvisosDaFilaTest& t, qint32) { t.insere(u"A"_s); },
+         true, false},
+        {"the server counts an attempt on a waiting row",
+         [](AvisosDaFilaTest& t, qint32 aId) {
+             t.banco.executa(u"UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + 1 "
+                             "WHERE ID = :ID"_s,
+                             {{u"ID"_s, aId}});
+         },
+         false, false},
+        {"the server finishes the row",
+         [](AvisosDaFilaTest& t, qint32 aId) { t.mudaStatus(aId, u"P"_s); }, false, true},
+        {"the server writes the message of a finished row",
+         [](AvisosDaFilaTest& t, qint32 aId) {
+             t.banco.executa(u"UPDATE TB_CUPOM SET MENSAGEM = 'x' WHERE ID = :ID"_s,
+                             {{u"ID"_s, aId}});
+         },
+         false, false},
+        {"the point of sale puts the row back in the queue",
+         [](AvisosDaFilaTest& t, qint32 aId) { t.mudaStatus(aId, u"A"_s); }, true, false},
+        {"a finished row is inserted (history)",
+         [](AvisosDaFilaTest& t, qint32) { t.insere(u"P"_s); }, false, false},
+    };
+    for (const Mudanca& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.faz(*this, espera);
+        EXPECT_EQ(fila.anuncia(caso.fila ? kChega : kNaoChega), caso.fila);
+        EXPECT_EQ(processado.anuncia(caso.processado ? kChega : kNaoChega), caso.processado);
+    }
+}
+
+TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheTriggerToAnOldDatabaseAndKeepsItsRows)
+{
+    banco.executa(u"DROP TRIGGER TR_TB_CUPOM_AVISO"_s);
+    const qint32 antiga = insere(u"P"_s);
+    {
+        Ouvinte fila("VORANTIS_FILA");
+        insere(u"A"_s);
+        EXPECT_FALSE(fila.anuncia(kNaoChega)) << "a database without the trigger is silent";
+    }
+
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
+        ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
+        script.setProcessEnvironment(ambiente);
+        script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
+                     {banco.caminho()});
+        ASSERT_TRUE(script.waitForFinished(60000));
+        EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+    }
+
+    EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM TB_CUPOM"_s).first().value(u"N"_s), 2);
+    EXPECT_EQ(banco.cupom(antiga).value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE "
+                             "RDB$RELATION_NAME = 'TB_CUPOM'"_s)
+                  .first()
+                  .value(u"N"_s),
+              1);
+    Ouvinte fila("VORANTIS_FILA");
+    insere(u"A"_s);
+    EXPECT_TRUE(fila.anuncia(kChega));
+}
+
+TEST_F(AvisosDaFilaTest, ALostAttachmentIsNoticedAndANewRegistrationHearsAgain)
+{
+    Ouvinte fila("VORANTIS_FILA");
+    // Cuts every other attachment to this database, the listener's among them.
+    banco.executa(u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"_s);
+
+    bool notou = false;
+    try {
+        fila.eventos().verifica();
+    } catch (const EVorantis&) {
+        notou = true;
+    }
+    ASSERT_TRUE(notou);
+    EXPECT_FALSE(fila.eventos().registrado());
+
+    fila.eventos().registra();
+    insere(u"A"_s);
+    EXPECT_TRUE(fila.anuncia(kChega));
+}
+
+} // namespace

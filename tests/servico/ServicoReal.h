@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Vorantisd.h"
+#include "emulator/fixture/DispositivoEmulado.h"
+#include "support/Ambiente.h"
+#include "support/BancoDeTeste.h"
+#include "support/Configuracao.h"
+#include "support/LogDoAparelho.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <list>
+
+// The service on a database and a base folder of the test's own, with emulated devices
+// registered and coupons inserted with plain SQL, as a point-of-sale program does. The
+// monitor interval is 1 second unless a test writes another.
+class ServicoReal : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    DispositivoEmulado& registraAparelho(const QString& aSerie, int aAutorizacoes,
+                                         ConfiguracaoEmulador aConfiguracao);
+    qint32 insere(const QString& aTipo, const QString& aVenda, const QString& aXml,
+                  const QVariant& aSerie = {});
+    bool processado(qint32 aId);
+    // Waits until the service has both of its attachments to the database, the one of the passes
+    // and the one that listens for the queue's announcements, so that an insert made afterwards
+    // is announced to it. False when that did not happen in time.
+    bool aguardaEscuta(Vorantisd& aServico);
+    QStringList arquivosSob(const QString& aPasta) const;
+
+    DiretorioDeTrabalho trabalho;
+    PastaDeTeste base;
+    BancoDeTeste banco;
+    PastaDeTeste pastaDosAparelhos;
+    std::list<DispositivoEmulado> aparelhos;
+};

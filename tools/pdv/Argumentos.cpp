@@ -1,0 +1,126 @@
+#include "tools/pdv/Argumentos.h"
+
+#include <QHash>
+#include <limits>
+
+namespace
+{
+
+using Comando = TArgumentosPdv::Comando;
+
+// The options a command takes and whether each needs a value.
+const QHash<Comando, QStringList>& opcoesDe()
+{
+    static const QHash<Comando, QStringList> opcoes{
+        {Comando::Venda, {QStringLiteral("--caixa"), QStringLiteral("--venda"),
+                          QStringLiteral("--esperar")}},
+        {Comando::Cancela, {QStringLiteral("--serie"), QStringLiteral("--caixa"),
+                            QStringLiteral("--venda"), QStringLiteral("--esperar")}},
+        {Comando::Carga, {QStringLiteral("--vendas"), QStringLiteral("--caixas"),
+                          QStringLiteral("--documento"), QStringLiteral("--esperar"),
+                          QStringLiteral("--pausa-maxima"), QStringLiteral("--latencias")}},
+    };
+    return opcoes;
+}
+
+qint64 inteiro(const QString& aOpcao, const QString& aValor, qint64 aMinimo, qint64 aMaximo)
+{
+    bool ok = false;
+    const qint64 valor = aValor.toLongLong(&ok);
+    if (!ok || valor < aMinimo || valor > aMaximo)
+        throw EUso(QStringLiteral("%1 espera um número inteiro de %2 a %3, não \"%4\"")
+                       .arg(aOpcao)
+                       .arg(aMinimo)
+                       .arg(aMaximo)
+                       .arg(aValor));
+    return valor;
+}
+
+void aplica(TArgumentosPdv& a, const QString& aOpcao, const QString& aValor)
+{
+    constexpr qint64 maxInt = std::numeric_limits<qint32>::max();
+    if (aOpcao == QStringLiteral("--caixa"))
+        a.caixa = qint32(inteiro(aOpcao, aValor, 1, maxInt));
+    else if (aOpcao == QStringLiteral("--venda")) {
+        if (aValor.isEmpty() || aValor.size() > 30)
+            throw EUso(QStringLiteral("--venda espera de 1 a 30 caracteres"));
+        a.venda = aValor;
+    } else if (aOpcao == QStringLiteral("--esperar"))
+        a.esperarS = int(inteiro(aOpcao, aValor, 1, 86400));
+    else if (aOpcao == QStringLiteral("--serie"))
+        a.serie = inteiro(aOpcao, aValor, 1, std::numeric_limits<qint64>::max());
+    else if (aOpcao == QStringLiteral("--vendas"))
+        a.vendas = int(inteiro(aOpcao, aValor, 1, 100000000));
+    else if (aOpcao == QStringLiteral("--caixas"))
+        a.caixas = int(inteiro(aOpcao, aValor, 1, 256));
+    else if (aOpcao == QStringLiteral("--documento"))
+        a.arquivo = aValor;
+    else if (aOpcao == QStringLiteral("--pausa-maxima"))
+        a.pausaMaximaMs = int(inteiro(aOpcao, aValor, 0, 3600000));
+    else if (aOpcao == QStringLiteral("--latencias"))
+        a.arquivoLatencias = aValor;
+}
+
+Comando comandoDe(const QString& aNome)
+{
+    if (aNome == QStringLiteral("venda"))
+        return Comando::Venda;
+    if (aNome == QStringLiteral("cancela"))
+        return Comando::Cancela;
+    if (aNome == QStringLiteral("carga"))
+        return Comando::Carga;
+    throw EUso(QStringLiteral("comando desconhecido \"%1\" (venda, cancela ou carga)").arg(aNome));
+}
+
+} // namespace
+
+TArgumentosPdv leArgumentos(const QStringList& aArgumentos)
+{
+    if (aArgumentos.isEmpty())
+        throw EUso(QStringLiteral("falta o comando (venda, cancela ou carga)"));
+    TArgumentosPdv a;
+    a.comando = comandoDe(aArgumentos.first());
+    const QStringList& permitidas = opcoesDe()[a.comando];
+    QStringList vistas;
+    QStringList posicionais;
+    for (qsizetype i = 1; i < aArgumentos.size(); ++i) {
+        const QString& atual = aArgumentos[i];
+        if (!atual.startsWith(QStringLiteral("--"))) {
+            posicionais.append(atual);
+            continue;
+        }
+        if (!permitidas.contains(atual))
+            throw EUso(QStringLiteral("opção desconhecida para %1: %2")
+                           .arg(aArgumentos.first(), atual));
+        if (vistas.contains(atual))
+            throw EUso(QStringLiteral("opção repetida: %1").arg(atual));
+        if (i + 1 >= aArgumentos.size())
+            throw EUso(QStringLiteral("falta o valor de %1").arg(atual));
+        vistas.append(atual);
+        aplica(a, atual, aArgumentos[++i]);
+    }
+    if (a.comando == Comando::Carga) {
+        if (!posicionais.isEmpty())
+            throw EUso(QStringLiteral("carga não recebe arquivo; use --documento ARQUIVO.xml"));
+        if (!vistas.contains(QStringLiteral("--vendas")))
+            throw EUso(QStringLiteral("carga exige --vendas N"));
+        return a;
+    }
+    if (posicionais.size() != 1)
+        throw EUso(QStringLiteral("%1 exige exatamente um arquivo XML").arg(aArgumentos.first()));
+    a.arquivo = posicionais.first();
+    if (a.comando == Comando::Cancela && !vistas.contains(QStringLiteral("--serie")))
+        throw EUso(QStringLiteral("cancela exige --serie N (série do aparelho que autorizou)"));
+    return a;
+}
+
+QString textoDeUso()
+{
+    return QStringLiteral(
+        "uso: vorantis-pdv venda ARQUIVO.xml [--caixa N] [--venda N] [--esperar SEGUNDOS]\n"
+        "     vorantis-pdv cancela ARQUIVO-AUTORIZADO.xml --serie N [--caixa N] [--venda N] "
+        "[--esperar SEGUNDOS]\n"
+        "     vorantis-pdv carga --vendas N [--caixas K] [--documento ARQUIVO.xml] "
+        "[--esperar SEGUNDOS] [--pausa-maxima MS] [--latencias ARQUIVO]\n"
+        "saída: 0 cupom F, 1 cupom E, 2 tempo esgotado, 3 erro de uso, arquivo ou conexão\n");
+}

@@ -1,0 +1,150 @@
+#include "tools/pdv/PontoDeVenda.h"
+
+#include "common/Erro.h"
+#include "data/ChavesConexao.h"
+
+namespace
+{
+
+using namespace std::chrono;
+
+// How often the row is read when no event can announce the result, and, when one can, how
+// often it is read anyway in case an announcement was lost with the connection.
+constexpr milliseconds kLeituraSemAvisos{50};
+constexpr milliseconds kLeituraComAvisos{1000};
+constexpr milliseconds kEsperaDaMensagem{2000};
+
+const QString kInsere = QStringLiteral(
+    "INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, N_VENDA, NUMERO_CAIXA, XML_ENVIADO, "
+    "NUMERO_SERIE_SAT) VALUES (:TIPO, 'A', :VENDA, :CAIXA, :XML, :SERIE) RETURNING ID");
+const QString kLe = QStringLiteral(
+    "SELECT STATUS_PROCESSAMENTO, STATUS_CUPOM, NUMERO_CUPOM, CHAVE, NUMERO_SERIE_SAT, "
+    "CODIGO_RETORNO, MENSAGEM FROM TB_CUPOM WHERE ID = :ID");
+// Whether the database announces finished rows (its trigger is there and active).
+const QString kTemAviso = QStringLiteral(
+    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TB_CUPOM' AND "
+    "COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 AND RDB$TRIGGER_SOURCE CONTAINING 'VORANTIS_PROCESSADO'");
+
+QString linha(const QString& aTexto)
+{
+    return aTexto.simplified();
+}
+
+} // namespace
+
+TPontoDeVenda::TPontoDeVenda()
+    : m_insercao(m_conexao)
+    , m_leitura(m_conexao)
+    , m_eventos({QByteArrayLiteral("VORANTIS_PROCESSADO")}, [this] {
+        {
+            std::lock_guard travado(m_trava);
+            ++m_avisos;
+        }
+        m_chegou.notify_all();
+    })
+{
+    m_conexao.BeforeConnect = [](TConexao& aConexao) { ChavesConexao::configuraPeloIni(aConexao); };
+    m_eventos.conexao().BeforeConnect = m_conexao.BeforeConnect;
+}
+
+void TPontoDeVenda::conecta()
+{
+    try {
+        m_conexao.Open();
+        TConsulta aviso(m_conexao);
+        aviso.setSQL(kTemAviso);
+        aviso.Open();
+        m_ouveAvisos = aviso.Fields(0).AsInteger() > 0;
+    } catch (const std::exception& e) {
+        throw EVorantis(QStringLiteral("sem conexão com o banco de dados: ") +
+                        linha(mensagemDe(e)));
+    }
+    if (!m_ouveAvisos)
+        return;
+    try {
+        m_eventos.registra();
+    } catch (const std::exception&) {
+        m_ouveAvisos = false;
+    }
+}
+
+qint32 TPontoDeVenda::insere(const TPedido& aPedido)
+{
+    try {
+        m_insercao.setSQL(kInsere);
+        m_insercao.ParamByName(QStringLiteral("TIPO")).setAsString(aPedido.tipo);
+        m_insercao.ParamByName(QStringLiteral("VENDA")).setAsString(aPedido.venda);
+        m_insercao.ParamByName(QStringLiteral("CAIXA")).setAsInteger(aPedido.caixa);
+        m_insercao.ParamByName(QStringLiteral("XML")).setAsString(aPedido.documento);
+        if (aPedido.serie > 0)
+            m_insercao.ParamByName(QStringLiteral("SERIE")).setAsInteger(aPedido.serie);
+        m_insercao.ExecSQL();
+        return m_insercao.Fields(0).AsInteger();
+    } catch (const std::exception& e) {
+        throw EVorantis(QStringLiteral("falha ao inserir o cupom: ") + linha(mensagemDe(e)));
+    }
+}
+
+std::optional<TResultado> TPontoDeVenda::le(qint32 aId)
+{
+    m_leitura.setSQL(kLe);
+    m_leitura.ParamByName(QStringLiteral("ID")).setAsInteger(aId);
+    m_leitura.Open();
+    if (m_leitura.IsEmpty())
+        throw EVorantis(QStringLiteral("o cupom %1 sumiu da tabela").arg(aId));
+    if (m_leitura.FieldByName(QStringLiteral("STATUS_PROCESSAMENTO")).AsString() !=
+        QStringLiteral("P"))
+        return std::nullopt;
+    TResultado r;
+    r.id = aId;
+    r.statusCupom = m_leitura.FieldByName(QStringLiteral("STATUS_CUPOM")).AsString();
+    r.numeroCupom = m_leitura.FieldByName(QStringLiteral("NUMERO_CUPOM")).AsLargeInt();
+    r.chave = m_leitura.FieldByName(QStringLiteral("CHAVE")).AsString();
+    r.serie = m_leitura.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsLargeInt();
+    r.retorno = m_leitura.FieldByName(QStringLiteral("CODIGO_RETORNO")).AsInteger();
+    r.mensagem = m_leitura.FieldByName(QStringLiteral("MENSAGEM")).AsString();
+    return r;
+}
+
+void TPontoDeVenda::esperaAviso(milliseconds aLimite)
+{
+    std::unique_lock travado(m_trava);
+    m_chegou.wait_for(travado, aLimite, [this] { return m_avisos != m_avisosVistos; });
+    const bool chegou = m_avisos != m_avisosVistos;
+    m_avisosVistos = m_avisos;
+    travado.unlock();
+    if (!chegou)
+        return;
+    try {
+        m_eventos.renova();
+    } catch (const std::exception&) {
+        m_ouveAvisos = false;
+    }
+}
+
+std::optional<TResultado> TPontoDeVenda::aguarda(qint32 aId, milliseconds aPrazo)
+{
+    const auto fim = steady_clock::now() + aPrazo;
+    std::optional<steady_clock::time_point> semMensagemDesde;
+    for (;;) {
+        auto resultado = le(aId);
+        const auto agora = steady_clock::now();
+        // The server finishes a failed row in two commits, the status before the message: a
+        // failure without its message is read again for a moment.
+        if (resultado && resultado->statusCupom == QStringLiteral("E") &&
+            resultado->mensagem.isEmpty()) {
+            if (!semMensagemDesde)
+                semMensagemDesde = agora;
+            if (agora - *semMensagemDesde >= kEsperaDaMensagem)
+                return resultado;
+        } else if (resultado) {
+            return resultado;
+        }
+        if (agora >= fim)
+            return resultado;
+        const auto resta = duration_cast<milliseconds>(fim - agora);
+        esperaAviso(semMensagemDesde ? kLeituraSemAvisos
+                                     : std::min(resta, m_ouveAvisos ? kLeituraComAvisos
+                                                                    : kLeituraSemAvisos));
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/Conexao.h"
+#include "data/Consulta.h"
+#include "data/EventosFb.h"
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+// A coupon row as the point of sale queues it.
+struct TPedido {
+    QString tipo; // "V" sale, "C" cancellation
+    QString documento;
+    qint32 caixa = 1;
+    QString venda;
+    qint64 serie = 0; // cancellations only
+};
+
+// What the server wrote into a finished row.
+struct TResultado {
+    qint32 id = 0;
+    QString statusCupom;
+    qint64 numeroCupom = 0;
+    QString chave;
+    qint64 serie = 0;
+    qint32 retorno = 0;
+    QString mensagem;
+};
+
+// One point-of-sale station: a connection of its own to the coupon table, opened with the
+// "CONEXAO" keys of Config.ini in Windows-1252, the single INSERT that queues a coupon and the
+// reads of its row until the server has processed it. Waiting listens for VORANTIS_PROCESSADO
+// when the database posts it and falls back on reading the row at short intervals otherwise.
+// Used by one thread at a time.
+class TPontoDeVenda final
+{
+public:
+    TPontoDeVenda();
+
+    // Connects and registers the interest; raises EVorantis with a one-line message.
+    void conecta();
+
+    // Queues the coupon in one statement (it is there whole or not at all); returns its ID.
+    qint32 insere(const TPedido& aPedido);
+
+    // Waits until the row is processed ("P") or the time runs out (nothing then).
+    std::optional<TResultado> aguarda(qint32 aId, std::chrono::milliseconds aPrazo);
+
+    bool ouveAvisos() const { return m_ouveAvisos; }
+
+private:
+    std::optional<TResultado> le(qint32 aId);
+    void esperaAviso(std::chrono::milliseconds aLimite);
+
+    TConexao m_conexao;
+    TConsulta m_insercao;
+    TConsulta m_leitura;
+    TEventosFb m_eventos;
+    bool m_ouveAvisos = false;
+
+    std::mutex m_trava;
+    std::condition_variable m_chegou;
+    quint64 m_avisos = 0;
+    quint64 m_avisosVistos = 0;
+};

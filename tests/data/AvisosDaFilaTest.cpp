@@ -31,7 +31,9 @@ public:
             m_chegou.notify_all();
         })
     {
-        m_eventos.conexao().BeforeConnect = [](TConexao& c) { ChavesConexao::configuraPeloIni(c); };
+        m_eventos.conexao().BeforeConnect = [](TConexao& c) {
+            ChavesConexao::configuraPeloIni(c);
+        };
         m_eventos.registra();
     }
 
@@ -98,8 +100,8 @@ TEST_F(AvisosDaFilaTest, EachChangeOfARowAnnouncesWhatItMeansToTheServerAndThePo
     Ouvinte fila("VORANTIS_FILA");
     Ouvinte processado("VORANTIS_PROCESSADO");
     const QList<Mudanca> casos{
-        {"a sale is inserted waiting", [](AvisosDaFilaTest& t, qint32) { t.insere(u"A"_s); },
-         true, false},
+        {"a sale is inserted waiting", [](AvisosDaFilaTest& t, qint32) { t.insere(u"A"_s); }, true,
+         false},
         {"the server counts an attempt on a waiting row",
          [](AvisosDaFilaTest& t, qint32 aId) {
              t.banco.executa(u"UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + 1 "
@@ -154,8 +156,9 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheTriggerToAnOldDatabaseAndKeepsIt
 
     EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM TB_CUPOM"_s).first().value(u"N"_s), 2);
     EXPECT_EQ(banco.cupom(antiga).value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
-    EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE "
-                             "RDB$RELATION_NAME = 'TB_CUPOM'"_s)
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT COUNT(*) AS N FROM RDB$TRIGGERS WHERE "
+                            "RDB$RELATION_NAME = 'TB_CUPOM'"_s)
                   .first()
                   .value(u"N"_s),
               1);

@@ -1,5 +1,4 @@
 #include "ServicoReal.h"
-
 #include "config/HelperIni.h"
 
 #include <QElapsedTimer>
@@ -20,8 +19,8 @@ protected:
         ServicoReal::SetUp();
         if (IsSkipped())
             return;
-        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao,
-                                  ChavesIni::kIntervaloMonitoramento, u"60"_s);
+        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
+                                  u"60"_s);
         registraAparelho(u"900000001"_s, 0, ConfiguracaoEmulador::pronta());
     }
 };

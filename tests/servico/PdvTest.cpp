@@ -1,5 +1,4 @@
 #include "ServicoReal.h"
-
 #include "config/HelperIni.h"
 
 #include <QDir>
@@ -28,8 +27,8 @@ protected:
         ServicoReal::SetUp();
         if (IsSkipped())
             return;
-        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao,
-                                  ChavesIni::kIntervaloMonitoramento, u"60"_s);
+        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
+                                  u"60"_s);
     }
 
     // Serves the client's process events, which nothing else does while the test waits on the
@@ -97,7 +96,8 @@ TEST_F(PdvReal, TheShippedSampleIsAuthorisedThenCancelledAndTheClientPrintsEachK
     const Execucao venda = pdv({u"venda"_s, amostra(), u"--caixa"_s, u"7"_s, u"--venda"_s,
                                 u"A-15"_s, u"--esperar"_s, u"30"_s},
                                &servico);
-    ASSERT_EQ(venda.codigo, 0) << venda.saida.toStdString() << venda.erros.join(u'\n').toStdString();
+    ASSERT_EQ(venda.codigo, 0) << venda.saida.toStdString()
+                               << venda.erros.join(u'\n').toStdString();
     const QVariantMap linha =
         banco.consulta(u"SELECT * FROM TB_CUPOM WHERE N_VENDA = 'A-15'"_s).value(0);
     EXPECT_EQ(linha.value(u"NUMERO_CAIXA"_s), 7);
@@ -112,9 +112,9 @@ TEST_F(PdvReal, TheShippedSampleIsAuthorisedThenCancelledAndTheClientPrintsEachK
 
     const QString autorizado = trabalho.arquivo(u"autorizado.xml"_s);
     escreveArquivo(autorizado, linha.value(u"XML_AUTORIZADO"_s).toString().toUtf8());
-    const Execucao cancela = pdv({u"cancela"_s, autorizado, u"--serie"_s, u"900004019"_s,
-                                  u"--esperar"_s, u"30"_s},
-                                 &servico);
+    const Execucao cancela =
+        pdv({u"cancela"_s, autorizado, u"--serie"_s, u"900004019"_s, u"--esperar"_s, u"30"_s},
+            &servico);
     ASSERT_EQ(cancela.codigo, 0) << cancela.saida.toStdString()
                                  << cancela.erros.join(u'\n').toStdString();
     EXPECT_EQ(valor(cancela.saida, u"CODIGO_RETORNO"_s), u"7000"_s);
@@ -163,26 +163,44 @@ TEST_F(PdvReal, BadInputIsRefusedWithOneLineAndCodeThreeAndNothingIsInserted)
     const QList<EntradaRuim> casos{
         {"unknown command", {u"vende"_s, amostra()}, {}, {}, u"comando desconhecido"_s},
         {"no file", {u"venda"_s}, {}, {}, u"exatamente um arquivo"_s},
-        {"missing file", {u"venda"_s, trabalho.arquivo(u"nada.xml"_s)}, {}, {},
+        {"missing file",
+         {u"venda"_s, trabalho.arquivo(u"nada.xml"_s)},
+         {},
+         {},
          u"arquivo não encontrado"_s},
         {"a folder", {u"venda"_s, trabalho.caminho()}, {}, {}, u"não foi possível ler"_s},
         {"empty file", {u"venda"_s, xml}, xml, "", u"arquivo vazio"_s},
         {"not XML", {u"venda"_s, xml}, xml, "CFe;1;2;3", u"não é um XML válido"_s},
         {"cut XML", {u"venda"_s, xml}, xml, "<CFe><infCFe>", u"não é um XML válido"_s},
         {"another root", {u"venda"_s, xml}, xml, "<NFe/>", u"não <CFe>"_s},
-        {"outside Windows-1252", {u"venda"_s, xml}, xml, "<CFe>\xe2\x86\x92</CFe>",
+        {"outside Windows-1252",
+         {u"venda"_s, xml},
+         xml,
+         "<CFe>\xe2\x86\x92</CFe>",
          u"Windows-1252"_s},
         {"cancellation without serial", {u"cancela"_s, amostra()}, {}, {}, u"--serie"_s},
-        {"serial not a number", {u"cancela"_s, amostra(), u"--serie"_s, u"12a"_s}, {}, {},
+        {"serial not a number",
+         {u"cancela"_s, amostra(), u"--serie"_s, u"12a"_s},
+         {},
+         {},
          u"--serie"_s},
         {"station zero", {u"venda"_s, amostra(), u"--caixa"_s, u"0"_s}, {}, {}, u"--caixa"_s},
-        {"option without value", {u"venda"_s, amostra(), u"--esperar"_s}, {}, {},
+        {"option without value",
+         {u"venda"_s, amostra(), u"--esperar"_s},
+         {},
+         {},
          u"falta o valor"_s},
-        {"unknown option", {u"venda"_s, amostra(), u"--vendas"_s, u"3"_s}, {}, {},
+        {"unknown option",
+         {u"venda"_s, amostra(), u"--vendas"_s, u"3"_s},
+         {},
+         {},
          u"opção desconhecida"_s},
         {"load without count", {u"carga"_s, u"--caixas"_s, u"2"_s}, {}, {}, u"--vendas"_s},
         {"load with a bad document",
-         {u"carga"_s, u"--vendas"_s, u"2"_s, u"--documento"_s, xml}, xml, "<CFe>", u"XML"_s},
+         {u"carga"_s, u"--vendas"_s, u"2"_s, u"--documento"_s, xml},
+         xml,
+         "<CFe>",
+         u"XML"_s},
     };
     for (const EntradaRuim& caso : casos) {
         SCOPED_TRACE(caso.caso);
@@ -218,21 +236,23 @@ TEST_F(PdvReal, ALoadRunsItsStationsAtOnceWithVaryingSalesAndSummarises)
     ASSERT_TRUE(aguardaEscuta(servico));
     const QString latencias = trabalho.arquivo(u"latencias.txt"_s);
 
-    const Execucao e = pdv({u"carga"_s, u"--vendas"_s, u"30"_s, u"--caixas"_s, u"3"_s,
-                            u"--latencias"_s, latencias},
-                           &servico, 120000);
+    const Execucao e = pdv(
+        {u"carga"_s, u"--vendas"_s, u"30"_s, u"--caixas"_s, u"3"_s, u"--latencias"_s, latencias},
+        &servico, 120000);
 
     ASSERT_EQ(e.codigo, 0) << e.erros.join(u'\n').toStdString();
-    EXPECT_TRUE(e.saida.contains(u"Vendas com resultado: 30 de 30 pedidas"_s)) << e.saida.toStdString();
+    EXPECT_TRUE(e.saida.contains(u"Vendas com resultado: 30 de 30 pedidas"_s))
+        << e.saida.toStdString();
     EXPECT_TRUE(QRegularExpression(u"^ +30  F$"_s, QRegularExpression::MultilineOption)
                     .match(e.saida)
                     .hasMatch())
         << e.saida.toStdString();
-    EXPECT_EQ(QString::fromUtf8(conteudoDoArquivo(latencias)).split(u'\n', Qt::SkipEmptyParts).size(),
-              30);
+    EXPECT_EQ(
+        QString::fromUtf8(conteudoDoArquivo(latencias)).split(u'\n', Qt::SkipEmptyParts).size(),
+        30);
     EXPECT_EQ(linhas(u"STATUS_CUPOM = 'F'"_s), 30);
-    const auto caixas = banco.consulta(
-        u"SELECT NUMERO_CAIXA, COUNT(*) AS N FROM TB_CUPOM GROUP BY NUMERO_CAIXA"_s);
+    const auto caixas =
+        banco.consulta(u"SELECT NUMERO_CAIXA, COUNT(*) AS N FROM TB_CUPOM GROUP BY NUMERO_CAIXA"_s);
     EXPECT_EQ(caixas.size(), 3) << "every station sold";
 
     QSet<QString> documentos;

@@ -8,17 +8,19 @@ namespace
 
 using Comando = TArgumentosPdv::Comando;
 
-// The options a command takes and whether each needs a value.
+// The options each command takes; every one of them has a value.
 const QHash<Comando, QStringList>& opcoesDe()
 {
     static const QHash<Comando, QStringList> opcoes{
-        {Comando::Venda, {QStringLiteral("--caixa"), QStringLiteral("--venda"),
-                          QStringLiteral("--esperar")}},
-        {Comando::Cancela, {QStringLiteral("--serie"), QStringLiteral("--caixa"),
-                            QStringLiteral("--venda"), QStringLiteral("--esperar")}},
-        {Comando::Carga, {QStringLiteral("--vendas"), QStringLiteral("--caixas"),
-                          QStringLiteral("--documento"), QStringLiteral("--esperar"),
-                          QStringLiteral("--pausa-maxima"), QStringLiteral("--latencias")}},
+        {Comando::Venda,
+         {QStringLiteral("--caixa"), QStringLiteral("--venda"), QStringLiteral("--esperar")}},
+        {Comando::Cancela,
+         {QStringLiteral("--serie"), QStringLiteral("--caixa"), QStringLiteral("--venda"),
+          QStringLiteral("--esperar")}},
+        {Comando::Carga,
+         {QStringLiteral("--vendas"), QStringLiteral("--caixas"), QStringLiteral("--documento"),
+          QStringLiteral("--esperar"), QStringLiteral("--pausa-maxima"),
+          QStringLiteral("--latencias")}},
     };
     return opcoes;
 }
@@ -90,8 +92,8 @@ TArgumentosPdv leArgumentos(const QStringList& aArgumentos)
             continue;
         }
         if (!permitidas.contains(atual))
-            throw EUso(QStringLiteral("opção desconhecida para %1: %2")
-                           .arg(aArgumentos.first(), atual));
+            throw EUso(
+                QStringLiteral("opção desconhecida para %1: %2").arg(aArgumentos.first(), atual));
         if (vistas.contains(atual))
             throw EUso(QStringLiteral("opção repetida: %1").arg(atual));
         if (i + 1 >= aArgumentos.size())

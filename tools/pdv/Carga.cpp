@@ -76,16 +76,16 @@ void estacao(Turno aTurno, qint32 aCaixa)
         pedido.tipo = QStringLiteral("V");
         pedido.caixa = aCaixa;
         pedido.venda = QStringLiteral("%1-%2").arg(aCaixa).arg(numero + 1);
-        pedido.documento = aTurno.opcoes.documento.isEmpty() ? gerador.proxima(aCaixa)
-                                                             : aTurno.opcoes.documento;
+        pedido.documento =
+            aTurno.opcoes.documento.isEmpty() ? gerador.proxima(aCaixa) : aTurno.opcoes.documento;
         vende(aTurno, pdv, pedido);
     }
 }
 
 } // namespace
 
-double executaCarga(const TOpcoesCarga& aOpcoes, const std::atomic<bool>& aParar,
-                    TResumo& aResumo, const std::function<void(int)>& aAoAvancar)
+double executaCarga(const TOpcoesCarga& aOpcoes, const std::atomic<bool>& aParar, TResumo& aResumo,
+                    const std::function<void(int)>& aAoAvancar)
 {
     std::atomic<int> proxima{0};
     std::atomic<int> ativas{aOpcoes.caixas};

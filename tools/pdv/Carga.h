@@ -22,5 +22,5 @@ struct TOpcoesCarga {
 // time to time on the calling thread with the number of sales concluded. Returns the run's
 // duration in seconds; a station that cannot connect records each sale it would have made as
 // "falha".
-double executaCarga(const TOpcoesCarga& aOpcoes, const std::atomic<bool>& aParar,
-                    TResumo& aResumo, const std::function<void(int)>& aAoAvancar);
+double executaCarga(const TOpcoesCarga& aOpcoes, const std::atomic<bool>& aParar, TResumo& aResumo,
+                    const std::function<void(int)>& aAoAvancar);

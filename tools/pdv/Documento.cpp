@@ -56,10 +56,10 @@ QString documentoDe(const QByteArray& aBytes, const QString& aNome)
                                       .arg(leitor.lineNumber())
                                       .arg(leitor.errorString()));
     if (raiz != QStringLiteral("CFe"))
-        throw EVorantis(comErro +
-                        QStringLiteral("o elemento raiz é <%1>, não <CFe>").arg(raiz));
+        throw EVorantis(comErro + QStringLiteral("o elemento raiz é <%1>, não <CFe>").arg(raiz));
     if (CodePage::deCp1252(CodePage::paraCp1252(texto)) != texto)
-        throw EVorantis(comErro + QStringLiteral("tem caracteres que o Windows-1252 não representa"));
+        throw EVorantis(comErro +
+                        QStringLiteral("tem caracteres que o Windows-1252 não representa"));
     return texto;
 }
 

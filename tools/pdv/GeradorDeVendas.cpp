@@ -41,28 +41,30 @@ QString valor(qint64 aCentavos)
 
 QString quantidade(qint64 aMilesimos)
 {
-    return QStringLiteral("%1.%2000").arg(aMilesimos / 1000).arg(aMilesimos % 1000, 3, 10,
-                                                                 QChar(u'0'));
+    return QStringLiteral("%1.%2000")
+        .arg(aMilesimos / 1000)
+        .arg(aMilesimos % 1000, 3, 10, QChar(u'0'));
 }
 
 QString item(int aNumero, const Produto& aProduto, qint64 aMilesimos, qint64 aUnitario)
 {
-    return QStringLiteral("    <det nItem=\"%1\">\n"
-                          "      <prod>\n"
-                          "        <cProd>%2</cProd>\n"
-                          "        <xProd>%3</xProd>\n"
-                          "        <CFOP>5102</CFOP>\n"
-                          "        <uCom>%4</uCom>\n"
-                          "        <qCom>%5</qCom>\n"
-                          "        <vUnCom>%6</vUnCom>\n"
-                          "        <indRegra>A</indRegra>\n"
-                          "      </prod>\n"
-                          "      <imposto>\n"
-                          "        <ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>\n"
-                          "        <PIS><PISSN><CST>49</CST></PISSN></PIS>\n"
-                          "        <COFINS><COFINSSN><CST>49</CST></COFINSSN></COFINS>\n"
-                          "      </imposto>\n"
-                          "    </det>\n")
+    return QStringLiteral(
+               "    <det nItem=\"%1\">\n"
+               "      <prod>\n"
+               "        <cProd>%2</cProd>\n"
+               "        <xProd>%3</xProd>\n"
+               "        <CFOP>5102</CFOP>\n"
+               "        <uCom>%4</uCom>\n"
+               "        <qCom>%5</qCom>\n"
+               "        <vUnCom>%6</vUnCom>\n"
+               "        <indRegra>A</indRegra>\n"
+               "      </prod>\n"
+               "      <imposto>\n"
+               "        <ICMS><ICMSSN102><Orig>0</Orig><CSOSN>500</CSOSN></ICMSSN102></ICMS>\n"
+               "        <PIS><PISSN><CST>49</CST></PISSN></PIS>\n"
+               "        <COFINS><COFINSSN><CST>49</CST></COFINSSN></COFINS>\n"
+               "      </imposto>\n"
+               "    </det>\n")
         .arg(aNumero)
         .arg(7891000000000 + aNumero * 37 + qint64(aProduto.unidade[0]))
         .arg(QString::fromUtf16(aProduto.nome), QString::fromUtf16(aProduto.unidade),
@@ -105,9 +107,9 @@ QString TGeradorDeVendas::proxima(qint32 aCaixa)
         // The last method is money, handed over in a larger note: there is always change.
         const qint64 parte =
             ultimo ? restante + 500 - restante % 500 : restante / qint64(meios - m + 1);
-        pagamentos += QStringLiteral("      <MP><cMP>%1</cMP><vMP>%2</vMP></MP>\n")
-                          .arg(QLatin1StringView(ultimo ? "01" : kMeios[qualMeio(m_sorteio)]),
-                               valor(parte));
+        pagamentos +=
+            QStringLiteral("      <MP><cMP>%1</cMP><vMP>%2</vMP></MP>\n")
+                .arg(QLatin1StringView(ultimo ? "01" : kMeios[qualMeio(m_sorteio)]), valor(parte));
         restante -= std::min(parte, restante);
     }
 

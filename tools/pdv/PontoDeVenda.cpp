@@ -21,9 +21,10 @@ const QString kLe = QStringLiteral(
     "SELECT STATUS_PROCESSAMENTO, STATUS_CUPOM, NUMERO_CUPOM, CHAVE, NUMERO_SERIE_SAT, "
     "CODIGO_RETORNO, MENSAGEM FROM TB_CUPOM WHERE ID = :ID");
 // Whether the database announces finished rows (its trigger is there and active).
-const QString kTemAviso = QStringLiteral(
-    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TB_CUPOM' AND "
-    "COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 AND RDB$TRIGGER_SOURCE CONTAINING 'VORANTIS_PROCESSADO'");
+const QString kTemAviso =
+    QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TB_CUPOM' AND "
+                   "COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 AND RDB$TRIGGER_SOURCE CONTAINING "
+                   "'VORANTIS_PROCESSADO'");
 
 QString linha(const QString& aTexto)
 {
@@ -43,7 +44,9 @@ TPontoDeVenda::TPontoDeVenda()
         m_chegou.notify_all();
     })
 {
-    m_conexao.BeforeConnect = [](TConexao& aConexao) { ChavesConexao::configuraPeloIni(aConexao); };
+    m_conexao.BeforeConnect = [](TConexao& aConexao) {
+        ChavesConexao::configuraPeloIni(aConexao);
+    };
     m_eventos.conexao().BeforeConnect = m_conexao.BeforeConnect;
 }
 
@@ -129,8 +132,8 @@ std::optional<TResultado> TPontoDeVenda::aguarda(qint32 aId, milliseconds aPrazo
     for (;;) {
         auto resultado = le(aId);
         const auto agora = steady_clock::now();
-        // The server finishes a failed row in two commits, the status before the message: a
-        // failure without its message is read again for a moment.
+        // A server that stores a failure's status and message in separate commits shows the
+        // status first: a failure without its message is read again for a moment.
         if (resultado && resultado->statusCupom == QStringLiteral("E") &&
             resultado->mensagem.isEmpty()) {
             if (!semMensagemDesde)
@@ -143,8 +146,8 @@ std::optional<TResultado> TPontoDeVenda::aguarda(qint32 aId, milliseconds aPrazo
         if (agora >= fim)
             return resultado;
         const auto resta = duration_cast<milliseconds>(fim - agora);
-        esperaAviso(semMensagemDesde ? kLeituraSemAvisos
-                                     : std::min(resta, m_ouveAvisos ? kLeituraComAvisos
-                                                                    : kLeituraSemAvisos));
+        esperaAviso(semMensagemDesde
+                        ? kLeituraSemAvisos
+                        : std::min(resta, m_ouveAvisos ? kLeituraComAvisos : kLeituraSemAvisos));
     }
 }

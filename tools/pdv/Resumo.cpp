@@ -61,7 +61,8 @@ QString TResumo::texto(int aPedidas, double aSegundos) const
     const int comResultado = static_cast<int>(m_latencias.size());
     const double porSegundo = aSegundos > 0 ? comResultado / aSegundos : 0;
     QString t;
-    t += QStringLiteral("Vendas com resultado: %1 de %2 pedidas (%3 concluídas) em %4 s: %5 vendas/s\n")
+    t += QStringLiteral(
+             "Vendas com resultado: %1 de %2 pedidas (%3 concluídas) em %4 s: %5 vendas/s\n")
              .arg(comResultado)
              .arg(aPedidas)
              .arg(m_total)

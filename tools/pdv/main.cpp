@@ -42,8 +42,8 @@ int falha(const QString& aMensagem)
 int umCupom(const TArgumentosPdv& a)
 {
     TPedido pedido;
-    pedido.tipo = a.comando == TArgumentosPdv::Comando::Cancela ? QStringLiteral("C")
-                                                                : QStringLiteral("V");
+    pedido.tipo =
+        a.comando == TArgumentosPdv::Comando::Cancela ? QStringLiteral("C") : QStringLiteral("V");
     pedido.documento = leDocumento(a.arquivo);
     pedido.caixa = a.caixa;
     pedido.serie = a.serie;
@@ -64,15 +64,16 @@ int umCupom(const TArgumentosPdv& a)
                             .arg(id));
         return kTempoEsgotado;
     }
-    escreve(stdout, QStringLiteral("STATUS_CUPOM: %1\nNUMERO_CUPOM: %2\nCHAVE: %3\n"
-                                   "NUMERO_SERIE_SAT: %4\nCODIGO_RETORNO: %5\nMENSAGEM: %6\n")
-                        .arg(resultado->statusCupom)
-                        .arg(resultado->numeroCupom)
-                        .arg(resultado->chave)
-                        .arg(resultado->serie)
-                        .arg(resultado->retorno)
-                        // The server's messages may span lines; one line keeps the output parseable.
-                        .arg(resultado->mensagem.simplified()));
+    escreve(stdout,
+            QStringLiteral("STATUS_CUPOM: %1\nNUMERO_CUPOM: %2\nCHAVE: %3\n"
+                           "NUMERO_SERIE_SAT: %4\nCODIGO_RETORNO: %5\nMENSAGEM: %6\n")
+                .arg(resultado->statusCupom)
+                .arg(resultado->numeroCupom)
+                .arg(resultado->chave)
+                .arg(resultado->serie)
+                .arg(resultado->retorno)
+                // The server's messages may span lines; one line keeps the output parseable.
+                .arg(resultado->mensagem.simplified()));
     return resultado->statusCupom == QStringLiteral("F") ? kFinalizado : kComErro;
 }
 

@@ -118,12 +118,16 @@ void TCicloMonitor::iniciaPasse()
 // be free to finish before the next pass waits for it.
 void TCicloMonitor::atendeDespertarPendente()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_despertarPendente && m_monitorando && !m_passeEmAndamento && !m_testeEmAndamento) {
-            tmr.stop();
-            iniciaPasse();
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_despertarPendente && m_monitorando && !m_passeEmAndamento &&
+                !m_testeEmAndamento) {
+                tmr.stop();
+                iniciaPasse();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TCicloMonitor::iniciaThreadDoPasse()

@@ -5,8 +5,8 @@
 #include "app/Principal.h"
 #include "app/ReportadorDeFalhas.h"
 #include "app/SinaisDeParada.h"
-#include "widgets/Mensagens.h"
 #include "common/Memoria.h"
+#include "widgets/Mensagens.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "common/CodePage.h"
 
 #include <QList>
-
 #include <array>
 
-namespace {
+namespace
+{
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the five unused bytes.
 constexpr std::array<char16_t, 32> kFaixa80a9F = {
@@ -28,7 +28,8 @@ char paraByte(char32_t c)
 
 } // namespace
 
-namespace CodePage {
+namespace CodePage
+{
 
 QByteArray paraCp1252(const QString& texto)
 {

@@ -4,7 +4,8 @@
 #include <QString>
 
 // The system's 8-bit code page is Windows-1252 on every platform.
-namespace CodePage {
+namespace CodePage
+{
 
 // A character that Windows-1252 cannot hold becomes '?'.
 QByteArray paraCp1252(const QString& texto);

@@ -4,14 +4,16 @@
 #include <QMutex>
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 QMutex g_trava;
 QString g_substituta;
 
 } // namespace
 
-namespace PastaBase {
+namespace PastaBase
+{
 
 QString caminho()
 {

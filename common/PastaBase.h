@@ -4,7 +4,8 @@
 
 // The base folder: database file, driver logs and saved documents live under it. It is fixed
 // unless the program was started with another one.
-namespace PastaBase {
+namespace PastaBase
+{
 
 #ifdef _WIN32
 inline constexpr const char* kPadrao = "C:\\vorantis\\";

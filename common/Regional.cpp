@@ -2,7 +2,8 @@
 
 #include <QLocale>
 
-namespace Regional {
+namespace Regional
+{
 
 double lerNumero(const QString& texto, bool* ok)
 {

@@ -5,7 +5,8 @@
 #include <QString>
 
 // Brazilian regional formats, whatever the machine's locale: decimal comma, dates dd/mm/yyyy.
-namespace Regional {
+namespace Regional
+{
 
 inline constexpr QChar kSeparadorDecimal = u',';
 inline constexpr QChar kSeparadorData = u'/';

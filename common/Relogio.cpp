@@ -2,14 +2,16 @@
 
 #include <QMutex>
 
-namespace {
+namespace
+{
 
 QMutex g_trava;
 QDateTime g_fixo;
 
 } // namespace
 
-namespace Relogio {
+namespace Relogio
+{
 
 QDateTime agora()
 {

@@ -3,7 +3,8 @@
 #include <QDateTime>
 
 // The local clock that dated names, folders and clean-ups read; tests may stop it.
-namespace Relogio {
+namespace Relogio
+{
 
 QDateTime agora();
 

@@ -3,10 +3,10 @@
 #include "config/IniFile.h"
 
 #include <QDir>
-
 #include <limits>
 
-namespace {
+namespace
+{
 
 // The private-profile functions hand back at most this many characters of a value.
 constexpr qsizetype kMaximoCaracteres = 2047;
@@ -65,8 +65,8 @@ bool THelperIni::doLeBoolean(const QString& ASecao, const QString& ACampo, bool 
     return doLeInteger(ASecao, ACampo, APadrao ? 1 : 0, AFile) != 0;
 }
 
-QString THelperIni::doLeString(const QString& ASecao, const QString& ACampo,
-                               const QString& APadrao, const QString& AFile)
+QString THelperIni::doLeString(const QString& ASecao, const QString& ACampo, const QString& APadrao,
+                               const QString& AFile)
 {
     return leTexto(ASecao, ACampo, AFile).value_or(APadrao);
 }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // One INI file on disk, read and written the way the Windows private-profile functions do:

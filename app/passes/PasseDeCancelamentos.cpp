@@ -108,8 +108,8 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
     TConclusaoDoCupom::TCupom cupom;
     cupom.id = vIdCupom;
     cupom.tipo = Letras::kCancelamento;
-    cupom.descricao = QStringLiteral("Cancelamento da Venda ") +
-                      campoDoCancelamento(QStringLiteral("N_VENDA"));
+    cupom.descricao =
+        QStringLiteral("Cancelamento da Venda ") + campoDoCancelamento(QStringLiteral("N_VENDA"));
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = false;
     cupom.sessao = m_sat.doReservaSessao();

@@ -5,8 +5,8 @@
 #include "app/servico/LogFluxo.h"
 #include "app/servico/ServicoMonitor.h"
 #include "common/Erro.h"
-#include "platform/AvisoDeParada.h"
 #include "common/Memoria.h"
+#include "platform/AvisoDeParada.h"
 
 #include <QCoreApplication>
 #include <cstdio>

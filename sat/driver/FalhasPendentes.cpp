@@ -25,10 +25,10 @@ QList<TFalha> le(const QString& aPasta)
 {
     QList<TFalha> falhas;
     const QDir pasta(aPasta);
-    const QStringList nomes = pasta.entryList(
-        {QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u'*' +
-         QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente)},
-        QDir::Files, QDir::Time | QDir::Reversed);
+    const QStringList nomes =
+        pasta.entryList({QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u'*' +
+                         QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente)},
+                        QDir::Files, QDir::Time | QDir::Reversed);
     for (const QString& nome : nomes) {
         QFile arquivo(pasta.filePath(nome));
         if (!arquivo.open(QIODevice::ReadOnly))

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(CodePage, PortugueseLettersAndWindowsExtrasRoundTrip)
 {
     const QString texto = QStringLiteral("AÇÃO é ótimo – “aspas” € ™ œ");
     const QByteArray bytes = CodePage::paraCp1252(texto);
-    EXPECT_EQ(bytes, QByteArray("A\xC7\xC3O \xE9 \xF3timo \x96 \x93" "aspas\x94 \x80 \x99 \x9C"));
+    EXPECT_EQ(bytes, QByteArray("A\xC7\xC3O \xE9 \xF3timo \x96 \x93"
+                                "aspas\x94 \x80 \x99 \x9C"));
     EXPECT_EQ(CodePage::deCp1252(bytes), texto);
 }
 

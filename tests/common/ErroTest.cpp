@@ -1,10 +1,10 @@
 #include "common/Erro.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 TEST(Erro, ContextWrapsTheCaughtMessageBehindALineBreak)
 {

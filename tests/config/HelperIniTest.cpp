@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kSecao = ChavesIni::kSecaoConfiguracao;
 
@@ -149,9 +149,8 @@ TEST_F(HelperIniTest, WriteIntoMissingFolderFailsWithFullPath)
         THelperIni::doGravaInteger(kSecao, ChavesIni::kQtdeTentativas, 3, nome);
         FAIL() << "the write should have failed";
     } catch (const EVorantis& e) {
-        EXPECT_EQ(e.mensagem(),
-                  QStringLiteral("Unable to write to %1")
-                      .arg(QDir::toNativeSeparators(trabalho.arquivo(nome))));
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Unable to write to %1")
+                                    .arg(QDir::toNativeSeparators(trabalho.arquivo(nome))));
     }
     EXPECT_EQ(THelperIni::doLeInteger(kSecao, ChavesIni::kQtdeTentativas, 0), 4);
 }

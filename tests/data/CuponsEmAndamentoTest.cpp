@@ -1,7 +1,6 @@
 // The claim written before a device is called: one coupon is in flight for one monitor at a
 // time, and the row's results, status and the end of the claim are written together.
 #include "ComBanco.h"
-
 #include "common/Erro.h"
 
 using namespace Qt::StringLiterals;

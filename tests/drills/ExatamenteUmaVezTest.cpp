@@ -134,7 +134,8 @@ TEST_F(Exercicio, ALibraryThatCrashesAfterIssuingLeavesAReportAndItsSaleIsRecove
     const QString linhaDoRelatorio =
         u"Falha fatal na biblioteca do aparelho SAT: sinal=11 funcao=EnviarDadosVenda "
         "aparelho=900000001 cupom=%1 sessao="_s.arg(vendas.first());
-    ASSERT_EQ(primeiro->erros().filter(linhaDoRelatorio).size(), 1) << primeiro->relato().toStdString();
+    ASSERT_EQ(primeiro->erros().filter(linhaDoRelatorio).size(), 1)
+        << primeiro->relato().toStdString();
     const QDir relatorios(base.arquivo(u"CrashReports"_s));
     EXPECT_EQ(relatorios.entryList({u"*.pendente"_s}, QDir::Files).size(), 1);
 
@@ -223,8 +224,8 @@ TEST_F(Exercicio, AStopRequestEndsTheServiceAfterTheCouponInHand)
     registraAparelho(u"900000001"_s, 200);
     const QList<qint32> vendas = insereVendas(30);
     auto servico = inicia();
-    ASSERT_TRUE(servico->esperaAte([&] { return servico->saida().contains(u"Gravando dados ..."_s); },
-                                   30000));
+    ASSERT_TRUE(servico->esperaAte(
+        [&] { return servico->saida().contains(u"Gravando dados ..."_s); }, 30000));
 
     QElapsedTimer parada;
     parada.start();

@@ -53,8 +53,7 @@ std::unique_ptr<ServicoEmExercicio> Exercicio::inicia(ServicoEmExercicio::Saida 
     return std::make_unique<ServicoEmExercicio>(trabalho.caminho(), base.caminho(), aSaida);
 }
 
-std::unique_ptr<ServicoEmExercicio> Exercicio::terminaTudo(const QList<qint32>& aIds,
-                                                            int aLimiteMs)
+std::unique_ptr<ServicoEmExercicio> Exercicio::terminaTudo(const QList<qint32>& aIds, int aLimiteMs)
 {
     std::unique_ptr<ServicoEmExercicio> servico = inicia();
     servico->esperaAte([&] { return processadas(aIds) == aIds.size(); }, aLimiteMs);

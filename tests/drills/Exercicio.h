@@ -20,22 +20,22 @@ class Exercicio : public ::testing::Test
 protected:
     void SetUp() override;
 
-    DispositivoEmulado& registraAparelho(const QString& aSerie, int aLatenciaMs,
-                                         ConfiguracaoEmulador aConfiguracao =
-                                             ConfiguracaoEmulador::pronta());
+    DispositivoEmulado&
+    registraAparelho(const QString& aSerie, int aLatenciaMs,
+                     ConfiguracaoEmulador aConfiguracao = ConfiguracaoEmulador::pronta());
     QList<qint32> insereVendas(int aQuantidade);
     int processadas(const QList<qint32>& aIds);
     // Starts services until every sale is processed (at most aLimiteMs in all), each one
     // serving until it ends by itself or the sales are done.
     std::unique_ptr<ServicoEmExercicio> terminaTudo(const QList<qint32>& aIds,
-                                                     int aLimiteMs = 60000);
+                                                    int aLimiteMs = 60000);
 
     // Every sale ended "P" / "F" exactly once: a key of its own, the devices issued one
     // coupon per sale in all, and no coupon is left in flight.
     void esperaUmCupomPorVenda(const QList<qint32>& aIds);
 
-    std::unique_ptr<ServicoEmExercicio> inicia(
-        ServicoEmExercicio::Saida aSaida = ServicoEmExercicio::Saida::Lida);
+    std::unique_ptr<ServicoEmExercicio>
+    inicia(ServicoEmExercicio::Saida aSaida = ServicoEmExercicio::Saida::Lida);
 
     DiretorioDeTrabalho trabalho;
     PastaDeTeste base;

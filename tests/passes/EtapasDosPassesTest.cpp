@@ -117,15 +117,15 @@ TEST_F(EtapasDoPrograma, ASalesPassWithAFailureLineLeavesTheCancellationPassOfTh
 
     ciclo.doMonitoraFila();
 
-    EXPECT_EQ(log.visiveis(), (QStringList{u"Carregando Aparelhos SAT ..."_s,
-                                           u"Carregando Fila de Cupons de Venda ..."_s,
-                                           u"Configurando Aparelho SAT ..."_s,
-                                           u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s +
-                                               pastaDosAparelhos.arquivo(u"ausente/libsat.so"_s),
-                                           u"Acumulando tentativas ..."_s,
-                                           u"Finalizando monitoramento de Vendas ..."_s,
-                                           u"Carregando Fila de Cupons para Cancelamento ..."_s,
-                                           u"Não existem Cupons para Cancelar ..."_s}));
+    EXPECT_EQ(
+        log.visiveis(),
+        (QStringList{u"Carregando Aparelhos SAT ..."_s, u"Carregando Fila de Cupons de Venda ..."_s,
+                     u"Configurando Aparelho SAT ..."_s,
+                     u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s +
+                         pastaDosAparelhos.arquivo(u"ausente/libsat.so"_s),
+                     u"Acumulando tentativas ..."_s, u"Finalizando monitoramento de Vendas ..."_s,
+                     u"Carregando Fila de Cupons para Cancelamento ..."_s,
+                     u"Não existem Cupons para Cancelar ..."_s}));
 }
 
 // Without its modules a body says so where its failures go.

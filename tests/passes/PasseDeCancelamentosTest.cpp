@@ -205,14 +205,14 @@ TEST_P(FalhaAntesDeCancelar, LeavesThatCancellationWaitingAndGoesOnWithTheNext)
     processaCancelamentos();
 
     const QStringList linhas = log.linhas();
-    const QStringList esperadas = QStringList{u"Carregando Aparelhos SAT ..."_s} + caso.linhasDaFalha;
+    const QStringList esperadas =
+        QStringList{u"Carregando Aparelhos SAT ..."_s} + caso.linhasDaFalha;
     EXPECT_TRUE(comecamCom(linhas.mid(1, esperadas.size()), esperadas));
     const QVariantMap linha = cupom(id);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
     EXPECT_EQ(linha.value(u"TENTATIVAS"_s).toInt(), caso.tentativasDepois);
     // A device that lost one command answers the next one: the later cancellation goes through.
-    EXPECT_EQ(cupom(depois).value(u"STATUS_PROCESSAMENTO"_s),
-              caso.semBiblioteca ? u"A"_s : u"P"_s);
+    EXPECT_EQ(cupom(depois).value(u"STATUS_PROCESSAMENTO"_s), caso.semBiblioteca ? u"A"_s : u"P"_s);
     EXPECT_EQ(log.visiveis().last(), u"Finalizando monitoramento de Cancelamentos ..."_s);
 }
 

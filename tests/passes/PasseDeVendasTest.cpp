@@ -314,12 +314,11 @@ TEST_P(FalhaNaProcura, PassesTheDeviceOverWithItsFailureLine)
     processaVendas();
 
     const QStringList linhas = log.visiveis();
-    const QStringList inicio = QStringList{u"Carregando Aparelhos SAT ..."_s,
-                                           u"Carregando Fila de Cupons de Venda ..."_s,
-                                           u"Configurando Aparelho SAT ..."_s} +
-                               caso.linhasDaFalha +
-                               QStringList{u"Configurando Aparelho SAT ..."_s,
-                                           u"Autorizando Venda 71 ..."_s};
+    const QStringList inicio =
+        QStringList{u"Carregando Aparelhos SAT ..."_s, u"Carregando Fila de Cupons de Venda ..."_s,
+                    u"Configurando Aparelho SAT ..."_s} +
+        caso.linhasDaFalha +
+        QStringList{u"Configurando Aparelho SAT ..."_s, u"Autorizando Venda 71 ..."_s};
     EXPECT_TRUE(comecamCom(linhas.mid(0, inicio.size()), inicio));
     EXPECT_EQ(cupom(venda).value(u"STATUS_CUPOM"_s), u"F"_s);
     EXPECT_EQ(cupom(venda).value(u"TENTATIVAS"_s), 2);

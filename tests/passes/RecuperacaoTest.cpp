@@ -122,7 +122,8 @@ TEST_P(RespostaDanificada, TheSaleEndsWithTheDevicesOwnDocumentAndNoSecondCoupon
     EXPECT_EQ(cuponsEmitidos(aparelho), 2);
     EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
     EXPECT_TRUE(emAndamento().isEmpty());
-    EXPECT_EQ(log.linhas().filter(u"resultado recuperado"_s).size(), 1) << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(log.linhas().filter(u"resultado recuperado"_s).size(), 1)
+        << log.linhas().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tipos, RespostaDanificada,
@@ -140,9 +141,10 @@ TEST_F(Recuperacao, ALibraryThatCrashedTwiceOnACouponIsNotCalledForItUntilTheOpe
     // The report a second crash leaves behind before the process dies.
     const QString relatorios = PastaBase::sob({u"CrashReports"_s});
     QDir().mkpath(relatorios);
-    const QString pendente = QDir(relatorios).filePath(
-        QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u"1-1"_s +
-        QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente));
+    const QString pendente =
+        QDir(relatorios)
+            .filePath(QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u"1-1"_s +
+                      QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente));
     QFile relatorio(pendente);
     ASSERT_TRUE(relatorio.open(QIODevice::WriteOnly));
     relatorio.write(u"sinal=11 funcao=ConsultarNumeroSessao aparelho=900000001 cupom=%1 "
@@ -187,8 +189,9 @@ TEST_F(Recuperacao, ASaleWhoseCopyCannotBeSavedStillEndsAuthorised)
 
     esperaAutorizada(venda);
     EXPECT_EQ(cuponsEmitidos(aparelho), 1);
-    EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Cupom autorizado; a cópia do documento "
-                                  "não foi gravada: "_s)
+    EXPECT_EQ(log.linhas()
+                  .filter(u"[ERRO MONITOR VENDAS] Cupom autorizado; a cópia do documento "
+                          "não foi gravada: "_s)
                   .size(),
               1)
         << log.linhas().join(u'\n').toStdString();

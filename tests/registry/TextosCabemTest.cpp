@@ -3,8 +3,8 @@
 #include "ComJanela.h"
 #include "app/Estilo.h"
 #include "app/Principal.h"
-#include "widgets/Aparencia.h"
 #include "config/Configuracoes.h"
+#include "widgets/Aparencia.h"
 
 #include <QApplication>
 #include <QCheckBox>

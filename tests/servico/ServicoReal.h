@@ -7,9 +7,8 @@
 #include "support/Configuracao.h"
 #include "support/LogDoAparelho.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <list>
 
 // The service on a database and a base folder of the test's own, with emulated devices

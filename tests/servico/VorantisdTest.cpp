@@ -1,11 +1,10 @@
 #include "ServicoReal.h"
-
 #include "config/HelperIni.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDirIterator>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <list>
@@ -178,7 +177,8 @@ TEST_P(AvisoNaPartida, IsWrittenOnStandardErrorAndTheServiceKeepsRunning)
     Vorantisd servico(trabalho.caminho(), base.caminho());
     ASSERT_TRUE(servico.esperaAte([&] { return !servico.erros().isEmpty(); }, 10000));
 
-    EXPECT_TRUE(servico.erros().first().startsWith(aviso)) << servico.erros().join(u'\n').toStdString();
+    EXPECT_TRUE(servico.erros().first().startsWith(aviso))
+        << servico.erros().join(u'\n').toStdString();
     ASSERT_TRUE(servico.encerra(SIGTERM));
     EXPECT_EQ(servico.codigoDeSaida(), 0);
 }

@@ -13,11 +13,10 @@ PastaDeTeste::PastaDeTeste()
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     m_caminho = m_dir.path();
-    QFile::setPermissions(m_caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                         QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                         QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                         QFileDevice::ExeOther);
+    QFile::setPermissions(
+        m_caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                       QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
 QString PastaDeTeste::arquivo(const QString& nome) const

@@ -99,7 +99,8 @@ QStringList BancoDeTeste::comandosDoEsquema()
         inicio = fim + terminador.size();
         if (const auto troca = setTerm.match(comando); troca.hasMatch())
             terminador = troca.captured(1);
-        else if (!comando.isEmpty() && comando.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive))
+        else if (!comando.isEmpty() &&
+                 comando.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive))
             comandos.append(comando);
     }
     return comandos;

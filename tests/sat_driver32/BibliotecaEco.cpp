@@ -1,15 +1,27 @@
-// A SAT library for the 32-bit test: every function answers with its own name and the arguments
-// it received, joined by "|". Built twice, once in each calling convention.
+// A SAT library for the loader's tests on 32-bit x86 and on Windows: every function answers with
+// its own name and the arguments it received, joined by "|". Built once in each calling
+// convention, and on Windows also without BloquearSAT (SEM_BLOQUEAR) and without
+// ConsultarUltimaSessaoFiscal (SEM_ULTIMA_SESSAO). The answer lives in one buffer of the library
+// that every call overwrites and unloading frees, as in makers' libraries.
 #include <string>
 #include <type_traits>
 
-#ifdef ECO_STDCALL
+// Only 32-bit x86 has two conventions.
+#if !defined(__i386__)
+#define CONVENCAO
+#elif defined(ECO_STDCALL)
 #define CONVENCAO __attribute__((stdcall))
 #else
 #define CONVENCAO __attribute__((cdecl))
 #endif
 
-#define EXPORTA extern "C" __attribute__((visibility("default"))) const char* CONVENCAO
+#ifdef _WIN32
+#define VISIVEL __declspec(dllexport)
+#else
+#define VISIVEL __attribute__((visibility("default")))
+#endif
+
+#define EXPORTA extern "C" VISIVEL const char* CONVENCAO
 
 namespace
 {
@@ -50,10 +62,12 @@ EXPORTA AtualizarSoftwareSAT(int s, const char* c)
 {
     return responde("AtualizarSoftwareSAT", s, c);
 }
+#ifndef SEM_BLOQUEAR
 EXPORTA BloquearSAT(int s, const char* c)
 {
     return responde("BloquearSAT", s, c);
 }
+#endif
 EXPORTA CancelarUltimaVenda(int s, const char* c, const char* chave, const char* dados)
 {
     return responde("CancelarUltimaVenda", s, c, chave, dados);
@@ -98,7 +112,9 @@ EXPORTA TrocarCodigoDeAtivacao(int s, const char* c, int opcao, const char* novo
 {
     return responde("TrocarCodigoDeAtivacao", s, c, opcao, novo, conf);
 }
+#ifndef SEM_ULTIMA_SESSAO
 EXPORTA ConsultarUltimaSessaoFiscal(int s, const char* c)
 {
     return responde("ConsultarUltimaSessaoFiscal", s, c);
 }
+#endif

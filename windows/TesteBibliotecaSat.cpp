@@ -8,14 +8,13 @@
 #include "sat/driver/BibliotecaSat.h"
 #include "tests/sat_driver32/ChamadasEco.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+#include <windows.h>
 
 namespace
 {
@@ -64,8 +63,9 @@ const char* nome(ConvencaoChamada convencao)
 
 void vinculaTodasAsFuncoes(const std::string& pasta)
 {
-    for (const auto& [dll, convencao] : {std::pair{"sateco_cdecl.dll", ConvencaoChamada::Cdecl},
-                                         std::pair{"sateco_stdcall.dll", ConvencaoChamada::Stdcall}}) {
+    for (const auto& [dll, convencao] :
+         {std::pair{"sateco_cdecl.dll", ConvencaoChamada::Cdecl},
+          std::pair{"sateco_stdcall.dll", ConvencaoChamada::Stdcall}}) {
         const BibliotecaSat b(pasta + dll, convencao);
         bool todas = true;
         for (std::size_t i = 0; i < kQuantidadeFuncoesSat; ++i)
@@ -117,10 +117,9 @@ void recusaOQueNaoVincula(const std::string& pasta)
         {pasta + "ausente.dll", FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, "", ""},
         {pasta + "ausente\\", FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, "", ""},
         {"C:\\vorantis-nenhum\\SAT.DLL", FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, "", ""},
-        // LoadLibrary's failures, in the loader's words, on the first function of the order.
-        {"vorantis-nenhum-sat.dll", FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada,
-         "AssociarAssinatura", "module"},
-        {texto, FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, "AssociarAssinatura", "exe|win32"},
+        // LoadLibrary's failures, in the loader's words, before any function is looked up.
+        {"vorantis-nenhum-sat.dll", FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, "", "module"},
+        {texto, FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, "", "exe|win32"},
         // GetProcAddress's failure on the first function missing in the binding order.
         {pasta + "sateco_sem_bloquear.dll", FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada,
          "BloquearSAT", "procedure"},
@@ -128,8 +127,9 @@ void recusaOQueNaoVincula(const std::string& pasta)
     // 32-bit stdcall names are decorated ("AssociarAssinatura@16") unless the maker undecorates
     // them; the loader looks for the exact plain name and so refuses such a DLL.
     if (kDuasConvencoes)
-        casos.push_back({pasta + "sateco_decorada.dll", FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada,
-                         "AssociarAssinatura", "procedure"});
+        casos.push_back({pasta + "sateco_decorada.dll",
+                         FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada, "AssociarAssinatura",
+                         "procedure"});
     for (const CasoDeFalha& caso : casos)
         recusa(caso);
 }
@@ -147,7 +147,8 @@ void respostasSobrevivemALiberacao(const std::string& pasta)
     movida.libera();
     verifica(GetModuleHandleA("sateco_cdecl.dll") == nullptr, "libera unloads the DLL");
     verifica(primeira == "ConsultarSAT|1", "the first answer survives the next call and the "
-                                           "release: got " + primeira);
+                                           "release: got " +
+                                               primeira);
     verifica(segunda == "EnviarDadosVenda|2|c|<CFe/>", "the second answer survives the release");
 }
 
@@ -161,7 +162,8 @@ LONG WINAPI terminaAoQuebrar(EXCEPTION_POINTERS*)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// A binding in the wrong convention corrupts the stack, so the rounds run in a process of their own.
+// A binding in the wrong convention corrupts the stack, so the rounds run in a process of their
+// own.
 int rodaNoFilho(const std::string& biblioteca, ConvencaoChamada convencao)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -184,8 +186,8 @@ DWORD rodadasNoFilho(const std::string& biblioteca, ConvencaoChamada convencao)
 {
     char programa[MAX_PATH];
     GetModuleFileNameA(nullptr, programa, MAX_PATH);
-    std::string linha = std::string("\"") + programa + "\" --filho \"" + biblioteca + "\" " +
-                        nome(convencao);
+    std::string linha =
+        std::string("\"") + programa + "\" --filho \"" + biblioteca + "\" " + nome(convencao);
     STARTUPINFOA inicio{};
     inicio.cb = sizeof inicio;
     PROCESS_INFORMATION processo{};
@@ -238,8 +240,8 @@ void convencoes(const std::string& pasta)
             const bool devia = deveAcertar(*convencao, biblioteca.convencao);
             verifica((saida == Certo) == devia,
                      std::string("CHAMADA_DLL \"") + caso.chamadaDll + "\" on the " +
-                         nome(biblioteca.convencao) + " DLL: " +
-                         (devia ? "expected right answers" : "expected a broken call") +
+                         nome(biblioteca.convencao) +
+                         " DLL: " + (devia ? "expected right answers" : "expected a broken call") +
                          ", got exit " + std::to_string(saida));
         }
     }
@@ -251,7 +253,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--filho")
         return rodaNoFilho(argv[2], std::string(argv[3]) == "cdecl" ? ConvencaoChamada::Cdecl
-                                                                     : ConvencaoChamada::Stdcall);
+                                                                    : ConvencaoChamada::Stdcall);
     if (argc != 2) {
         std::printf("usage: %s <folder of the test DLLs>\n", argv[0]);
         return 2;

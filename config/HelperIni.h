@@ -12,8 +12,8 @@ public:
 
     static bool doLeBoolean(const QString& ASecao, const QString& ACampo, bool APadrao,
                             const QString& AFile = {});
-    static QString doLeString(const QString& ASecao, const QString& ACampo,
-                              const QString& APadrao, const QString& AFile = {});
+    static QString doLeString(const QString& ASecao, const QString& ACampo, const QString& APadrao,
+                              const QString& AFile = {});
     static qint32 doLeInteger(const QString& ASecao, const QString& ACampo, qint32 APadrao,
                               const QString& AFile = {});
 
@@ -30,7 +30,8 @@ public:
 };
 
 // Sections and keys of the settings file.
-namespace ChavesIni {
+namespace ChavesIni
+{
 
 inline const QString kSecaoConfiguracao = QStringLiteral("CONFIGURACAO");
 inline const QString kSecaoConexao = QStringLiteral("CONEXAO");

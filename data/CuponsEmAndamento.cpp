@@ -1,9 +1,8 @@
 // The operations of the persistence module on coupons that go to a device: the claim written
 // before the device is called, the single transaction that ends a row, and what the recovery
 // of an interrupted call reads and writes.
-#include "data/DataModule.h"
-
 #include "common/Erro.h"
+#include "data/DataModule.h"
 #include "data/Letras.h"
 
 #include <ibase.h>
@@ -92,9 +91,9 @@ bool valorRecusado(const EVorantis& e)
     const auto* firebird = dynamic_cast<const Fb::EFirebird*>(&e);
     if (!firebird)
         return true;
-    for (const qint64 codigo : {isc_arith_except, isc_string_truncation, isc_numeric_out_of_range,
-                                isc_convert_error, isc_transliteration_failed,
-                                isc_malformed_string, isc_not_valid, isc_check_constraint})
+    for (const qint64 codigo :
+         {isc_arith_except, isc_string_truncation, isc_numeric_out_of_range, isc_convert_error,
+          isc_transliteration_failed, isc_malformed_string, isc_not_valid, isc_check_constraint})
         if (firebird->contem(codigo))
             return true;
     return false;
@@ -129,16 +128,17 @@ private:
 };
 
 // Ends the record of the call in the same transaction as the row: when it is gone, someone else
-// already ended this coupon and nothing may be written.
-void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId,
-                     qint32 aSessao)
+// already ended this coupon and nothing may be written. The row is updated first, in the order a
+// claim takes them (row, then record), so that a claim and an end of the same coupon wait for one
+// another instead of deadlocking.
+void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId, qint32 aSessao)
 {
     TComando remocao(aConexao, kSqlRemoveAndamento);
     remocao.inteiro(QStringLiteral("ID"), aId).inteiro(QStringLiteral("SESSAO"), aSessao);
     if (remocao.executaEm(aTrabalho).RowsAffected() != 1)
         throw EReservaPerdida(QStringLiteral("O cupom %1 não está mais reservado para a sessão %2")
-                            .arg(aId)
-                            .arg(aSessao));
+                                  .arg(aId)
+                                  .arg(aSessao));
 }
 
 } // namespace
@@ -184,7 +184,6 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
     const auto entrada = m_uso.entra();
     try {
         conexao.executa([&](TConexao::Trabalho& t) {
-            removeAndamento(conexao, t, aId, aSessaoReservada);
             TComando(conexao, kSqlFinaliza)
                 .inteiro(QStringLiteral("NUMERO"), aResultado.numero)
                 .texto(QStringLiteral("CHAVE"), aResultado.chave)
@@ -198,6 +197,7 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
                 .inteiro(QStringLiteral("ID"), aId)
                 .executaEm(t);
+            removeAndamento(conexao, t, aId, aSessaoReservada);
         });
     } catch (const std::bad_alloc&) {
         throw;
@@ -217,8 +217,6 @@ void Tdm::doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReserv
     const auto entrada = m_uso.entra();
     comPrefixo(kErroAtualizarStatus, [&] {
         conexao.executa([&](TConexao::Trabalho& t) {
-            if (aSessaoReservada)
-                removeAndamento(conexao, t, aId, *aSessaoReservada);
             TComando(conexao, kSqlFinalizaComErro)
                 .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kErro)
@@ -226,6 +224,8 @@ void Tdm::doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReserv
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
                 .inteiro(QStringLiteral("ID"), aId)
                 .executaEm(t);
+            if (aSessaoReservada)
+                removeAndamento(conexao, t, aId, *aSessaoReservada);
         });
     });
 }
@@ -234,9 +234,8 @@ void Tdm::doLiberaCupom(qint32 aId, qint32 aSessaoReservada)
 {
     const auto entrada = m_uso.entra();
     comPrefixo(kErroLiberar, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            removeAndamento(conexao, t, aId, aSessaoReservada);
-        });
+        conexao.executa(
+            [&](TConexao::Trabalho& t) { removeAndamento(conexao, t, aId, aSessaoReservada); });
     });
 }
 

@@ -57,7 +57,6 @@ template <typename F> void comPrefixo(const QString& prefixo, F&& operacao)
 
 } // namespace
 
-
 Tdm::Tdm()
     : qryCupom(conexao)
     , qryAux(conexao)

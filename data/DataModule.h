@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/Erro.h"
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
 #include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
-#include "common/Erro.h"
 
 #include <QString>
 #include <optional>

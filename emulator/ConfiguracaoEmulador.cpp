@@ -93,7 +93,8 @@ void ConfiguracaoEmulador::escreve(ArquivoIni& ini) const
     grava(ini, K::secaoFalhas, K::respostaLixo, QString::number(respostaLixo ? 1 : 0));
     grava(ini, K::secaoFalhas, K::semDeclaracaoXml, QString::number(semDeclaracaoXml ? 1 : 0));
     grava(ini, K::secaoFalhas, K::respostaDanificada, respostaDanificada);
-    grava(ini, K::secaoFalhas, K::respostaDanificadaVezes, QString::number(respostaDanificadaVezes));
+    grava(ini, K::secaoFalhas, K::respostaDanificadaVezes,
+          QString::number(respostaDanificadaVezes));
     grava(ini, K::secaoFalhas, K::falharAposEmitir, QString::number(falharAposEmitir));
     grava(ini, K::secaoFalhas, K::falharNaConsultaDeSessao,
           QString::number(falharNaConsultaDeSessao));

@@ -236,8 +236,8 @@ QString TdmSAT::MensagemDaRecusa(const QString& aTipoCupom) const
         try {
             recusa(satDriver.Resposta());
         } catch (const std::exception& e) {
-            relancaComContexto(
-                aTipoCupom == u"C"_s ? kPrefixoCancelamento : kPrefixoAutorizacao, e);
+            relancaComContexto(aTipoCupom == u"C"_s ? kPrefixoCancelamento : kPrefixoAutorizacao,
+                               e);
         }
     } catch (const EVorantis& e) {
         return e.mensagem();

@@ -123,9 +123,9 @@ QString TSatDriver::comando(const QString& texto, const Chamada& chamada, bool* 
     iniciaComando(texto);
     std::string resposta;
     try {
-        const GuardaDeFalhaFatal::TChamada guarda(
-            texto.section(u'(', 0, 0).trimmed().toStdString(),
-            IdentificacaoDaChamada + " sessao=" + std::to_string(m_numeroSessao));
+        const GuardaDeFalhaFatal::TChamada guarda(texto.section(u'(', 0, 0).trimmed().toStdString(),
+                                                  IdentificacaoDaChamada +
+                                                      " sessao=" + std::to_string(m_numeroSessao));
         resposta = chamada();
     } catch (...) {
         // The finish runs with an empty answer; there is no session to verify in it.
@@ -465,8 +465,8 @@ void TSatDriver::carregaCancelamento()
     guardaCopia(QStringLiteral("  Gravando XML Cancelamento recebido: "), pasta, nome, documento);
 }
 
-void TSatDriver::guardaCopia(const QString& aDescricao, const QString& aPasta,
-                             const QString& aNome, const QByteArray& aDocumento)
+void TSatDriver::guardaCopia(const QString& aDescricao, const QString& aPasta, const QString& aNome,
+                             const QByteArray& aDocumento)
 {
     try {
         log(aDescricao + GravacaoSat::grava(aPasta, aNome, aDocumento));

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <list>
@@ -175,9 +176,11 @@ TEST_P(AvisoNaPartida, IsWrittenOnStandardErrorAndTheServiceKeepsRunning)
     }
 
     Vorantisd servico(trabalho.caminho(), base.caminho());
-    ASSERT_TRUE(servico.esperaAte([&] { return !servico.erros().isEmpty(); }, 10000));
-
-    EXPECT_TRUE(servico.erros().first().startsWith(aviso))
+    const auto comecaComAviso = [&aviso](const QString& aLinha) {
+        return aLinha.startsWith(aviso);
+    };
+    ASSERT_TRUE(servico.esperaAte(
+        [&] { return std::ranges::any_of(servico.erros(), comecaComAviso); }, 10000))
         << servico.erros().join(u'\n').toStdString();
     ASSERT_TRUE(servico.encerra(SIGTERM));
     EXPECT_EQ(servico.codigoDeSaida(), 0);

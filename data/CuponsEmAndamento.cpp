@@ -2,6 +2,7 @@
 // before the device is called, the single transaction that ends a row, and what the recovery
 // of an interrupted call reads and writes.
 #include "common/Erro.h"
+#include "data/ComPrefixo.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 
@@ -54,17 +55,6 @@ const QString kSqlContaFalha =
     QStringLiteral("UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = FALHAS + 1 WHERE ID_CUPOM = :ID");
 const QString kSqlEsqueceFalhas = QStringLiteral(
     "UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = 0 WHERE NUMERO_SERIE = :SERIE AND FALHAS > 0");
-
-template <typename F> void comPrefixo(const QString& prefixo, F&& operacao)
-{
-    try {
-        operacao();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        relancaComContexto(prefixo, e);
-    }
-}
 
 // Another transaction holds the row or the record at this moment, or has just ended it.
 bool disputado(const Fb::EFirebird& e)

@@ -2,6 +2,7 @@
 
 #include "common/Erro.h"
 #include "data/ChavesConexao.h"
+#include "data/ComPrefixo.h"
 #include "data/Letras.h"
 
 #include <new>
@@ -42,18 +43,6 @@ const QString kSqlAtualizaMensagem =
 const QString kSqlAtualizaStatus =
     QStringLiteral("UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, "
                    "STATUS_CUPOM = :CUPOM WHERE ID = :ID");
-
-// Runs one operation; any failure comes out behind the operation's prefix.
-template <typename F> void comPrefixo(const QString& prefixo, F&& operacao)
-{
-    try {
-        operacao();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        relancaComContexto(prefixo, e);
-    }
-}
 
 } // namespace
 

@@ -45,6 +45,10 @@ inline const QString kIeEstabelecimento = QStringLiteral("IE_ESTABELECIMENTO");
 inline const QString kRegimeTributario = QStringLiteral("REGIME_TRIBUTARIO");
 inline const QString kAssinatura = QStringLiteral("ASSINATURA");
 inline const QString kDatabase = QStringLiteral("DATABASE");
+inline const QString kIsolarAparelhos = QStringLiteral("ISOLAR_APARELHOS");
+inline const QString kTempoLimiteAparelho = QStringLiteral("TEMPO_LIMITE_APARELHO");
+inline const QString kHospedeiroAparelhos = QStringLiteral("HOSPEDEIRO_APARELHOS");
+inline const QString kAparelhos = QStringLiteral("APARELHOS");
 
 // The software house CNPJ that the dialog and the device commands fall back to.
 inline const QString kCnpjSwPadrao = QStringLiteral("39061528400040");

@@ -176,12 +176,18 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
                                           atual.configuracao().falharAposEmitir);
     if (falhar)
         motivos << QStringLiteral("FALHAR_APOS_EMITIR");
+    const bool travar = emitiu && consome(atual, ChavesEmulador::travarAposEmitir,
+                                          atual.configuracao().travarAposEmitir);
+    if (travar)
+        motivos << QStringLiteral("TRAVAR_APOS_EMITIR");
     LogAparelho::registra(
         atual.arquivo(ChavesEmulador::arquivoLog), atual.agora(), resposta.sucesso,
         linhaDoLog(funcao, argumentos, resposta, motivos.join(QStringLiteral("; "))));
     atual.salva();
     if (falhar)
         falhaFatal();
+    if (travar)
+        QThread::sleep(ulong(qMax(0, atual.configuracao().travarPorS)));
     return nula ? nullptr : entrega(texto);
 }
 

@@ -40,6 +40,10 @@ struct ConfiguracaoEmulador {
     int falharAposEmitir = 0;
     // That many next ConsultarNumeroSessao calls crash the process before answering.
     int falharNaConsultaDeSessao = 0;
+    // That many next authorisations hang for travarPorS seconds once the device kept them,
+    // and then answer as usual.
+    int travarAposEmitir = 0;
+    int travarPorS = 3600;
 
     // A device activated for the establishment of the sample documents and associated with
     // their software house and signature, so that tests/samples/cfe.xml sells as it is.

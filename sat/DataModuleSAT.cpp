@@ -11,6 +11,7 @@
 #include "sat/cfe/CFeCanc.h"
 #include "sat/cfe/VendaDeTeste.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
+#include "sat/modulo/IsolamentoDoAparelho.h"
 #include "sat/modulo/TextoOitoBits.h"
 
 #include <QDir>
@@ -136,6 +137,8 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
     satDriver.IdentificacaoDaChamada =
         "aparelho=" + aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString().toStdString() +
         " cupom=" + std::to_string(m_idCupom);
+    satDriver.Isolamento =
+        IsolamentoDoAparelho::le(aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString());
     satDriver.Inicializar();
     satDriver.InicializaCFe();
     m_cfe->IdentarXML = true;

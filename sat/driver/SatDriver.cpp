@@ -75,7 +75,7 @@ void TSatDriver::Inicializar()
     if (!convencao)
         throw ESatErro(QStringLiteral("Modelo de SAT não definido"));
     try {
-        m_biblioteca = BibliotecaSat(QFile::encodeName(NomeDLL).toStdString(), *convencao);
+        m_biblioteca.vincula(QFile::encodeName(NomeDLL).toStdString(), *convencao, Isolamento);
     } catch (const FalhaBibliotecaSat& falha) {
         if (falha.tipo() == FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado)
             throw ESatErro(QStringLiteral("Arquivo não encontrado: ") + NomeDLL);
@@ -123,9 +123,11 @@ QString TSatDriver::comando(const QString& texto, const Chamada& chamada, bool* 
     iniciaComando(texto);
     std::string resposta;
     try {
+        const std::string identificacao =
+            IdentificacaoDaChamada + " sessao=" + std::to_string(m_numeroSessao);
+        m_biblioteca.identificaChamada(identificacao);
         const GuardaDeFalhaFatal::TChamada guarda(texto.section(u'(', 0, 0).trimmed().toStdString(),
-                                                  IdentificacaoDaChamada +
-                                                      " sessao=" + std::to_string(m_numeroSessao));
+                                                  identificacao);
         resposta = chamada();
     } catch (...) {
         // The finish runs with an empty answer; there is no session to verify in it.

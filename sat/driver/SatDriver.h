@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sat/SatTipos.h"
-#include "sat/driver/BibliotecaSat.h"
+#include "sat/driver/AcessoAoAparelho.h"
 #include "sat/driver/DocumentoSat.h"
 #include "sat/driver/SatConfig.h"
 #include "sat/driver/SatErro.h"
@@ -35,6 +35,9 @@ public:
     int NumeroTentativasValidarSessao = 1;
     TSatConfig Config;
     TSatConfigArquivos ConfigArquivos;
+
+    // In process (the default) or through a host process of the device's own.
+    TIsolamento Isolamento;
 
     // Written into the crash report of a library call ("campo=valor" pairs: the device, the
     // coupon), besides the function and the session.
@@ -120,7 +123,7 @@ private:
     QString nomeComSessao(const QString& sufixo) const;
     void log(const QString& texto) const;
 
-    BibliotecaSat m_biblioteca;
+    TAcessoAoAparelho m_biblioteca;
     bool m_inicializado = false;
     bool m_aguardandoResposta = false;
     int m_numeroSessao = 0;

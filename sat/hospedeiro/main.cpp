@@ -1,0 +1,82 @@
+// vorantis-sat-host: serves one maker's SAT library to its parent over standard input and output,
+// one call at a time, so that a library that crashes or hangs takes only this process down.
+// Usage: vorantis-sat-host [folder of crash reports]
+#include "platform/GuardaDeFalhaFatal.h"
+#include "sat/driver/QuadroHospedeiro.h"
+#include "sat/hospedeiro/CanalPadrao.h"
+
+#include <cstdio>
+
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+using namespace QuadroHospedeiro;
+
+namespace
+{
+
+template <class... F> struct Visitas : F... {
+    using F::operator()...;
+};
+
+Resposta atende(BibliotecaSat& aBiblioteca, const Pedido& aPedido)
+{
+    return std::visit(Visitas{
+                          [&](const Vinculo& v) -> Resposta {
+                              aBiblioteca.libera();
+                              aBiblioteca = BibliotecaSat(v.caminho, v.convencao);
+                              Vinculado vinculado;
+                              for (std::size_t i = 0; i < kQuantidadeFuncoesSat; ++i)
+                                  if (aBiblioteca.exporta(static_cast<FuncaoSat>(i)))
+                                      vinculado.exportadas |= 1u << i;
+                              return vinculado;
+                          },
+                          [&](const Liberacao&) -> Resposta {
+                              aBiblioteca.libera();
+                              return Liberado{};
+                          },
+                          [&](const Chamada& c) -> Resposta {
+                              const GuardaDeFalhaFatal::TChamada guarda(nomeDaFuncao(c.funcao),
+                                                                        c.identificacao);
+                              return RespostaDaBiblioteca{executa(aBiblioteca, c)};
+                          },
+                      },
+                      aPedido);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+#ifdef __linux__
+    // A host outlives nothing: when its monitor dies, so does a call it was waiting on.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (argc > 1)
+        GuardaDeFalhaFatal::instala(argv[1]);
+    CanalPadrao canal;
+    BibliotecaSat biblioteca;
+    for (;;) {
+        std::optional<std::string> corpo;
+        try {
+            corpo = canal.recebe();
+        } catch (const QuadroInvalido& e) {
+            std::fprintf(stderr, "vorantis-sat-host: %s\n", e.what());
+            return 2;
+        }
+        if (!corpo)
+            return 0;
+        Resposta resposta;
+        try {
+            resposta = atende(biblioteca, lePedido(*corpo));
+        } catch (const FalhaBibliotecaSat& e) {
+            resposta = FalhaDaBiblioteca{e.tipo(), e.funcao(), e.detalhe()};
+        } catch (const std::exception& e) {
+            resposta = PedidoInvalido{e.what()};
+        }
+        if (!canal.envia(codifica(resposta)))
+            return 0;
+    }
+}

@@ -1,0 +1,169 @@
+// The sales pass with every device's library in a host process: the library never enters the
+// monitor's process, and a host that crashes, hangs or cannot be started fails only its own call,
+// while the pass goes on and the sale still ends exactly once.
+#include "AmbientePasses.h"
+#include "common/PastaBase.h"
+#include "config/HelperIni.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+class ComHospedeiros : public ComAparelhos
+{
+protected:
+    ComHospedeiros()
+    {
+        configura(ChavesIni::kIsolarAparelhos, u"1"_s);
+        configura(ChavesIni::kHospedeiroAparelhos, QString::fromUtf8(VORANTIS_SAT_HOST));
+    }
+
+    static void configura(const QString& aChave, const QString& aValor)
+    {
+        THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, aChave, aValor);
+    }
+
+    // Whether this process has the device's library mapped.
+    static bool carregadaAqui(const DispositivoEmulado& aAparelho)
+    {
+        QFile mapas(u"/proc/self/maps"_s);
+        if (!mapas.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no /proc/self/maps");
+        return mapas.readAll().contains(QFile::encodeName(aAparelho.caminhoBiblioteca()));
+    }
+
+    QStringList linhasCom(const QString& aTexto) const { return log.linhas().filter(aTexto); }
+
+    // Every sale ended "F" under a key of its own, and the devices issued one coupon per sale.
+    void esperaUmCupomPorVenda(const QList<qint32>& aVendas)
+    {
+        QSet<QString> chaves;
+        for (const qint32 venda : aVendas) {
+            const QVariantMap linha = cupom(venda);
+            EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s)
+                << linha.value(u"MENSAGEM"_s).toString().toStdString();
+            chaves.insert(linha.value(u"CHAVE"_s).toString());
+        }
+        EXPECT_EQ(chaves.size(), aVendas.size());
+        int emitidos = 0;
+        for (const DispositivoEmulado& aparelho : aparelhos)
+            emitidos += cuponsEmitidos(aparelho);
+        EXPECT_EQ(emitidos, aVendas.size());
+        EXPECT_TRUE(emAndamento().isEmpty());
+    }
+};
+
+TEST_F(ComHospedeiros, TheLibraryIsBoundInTheHostAndNeverInTheMonitor)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const QList<qint32> vendas = {insereVenda(u"101"_s), insereVenda(u"102"_s)};
+
+    processaVendas();
+
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
+    EXPECT_FALSE(carregadaAqui(aparelho));
+
+    // The same pass in process keeps the library of the last set-up bound here.
+    configura(ChavesIni::kIsolarAparelhos, u"0"_s);
+    const qint32 outra = insereVenda(u"103"_s);
+    processaVendas();
+    EXPECT_EQ(cupom(outra).value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_TRUE(carregadaAqui(aparelho));
+}
+
+TEST_F(ComHospedeiros, ALibraryCrashFailsOnlyItsCallAndTheSaleIsRecoveredFromTheDevice)
+{
+    ConfiguracaoEmulador falha = ConfiguracaoEmulador::pronta();
+    falha.falharAposEmitir = 1;
+    const DispositivoEmulado& quebra = registraAparelho(u"900000001"_s, 0, falha);
+    registraAparelho(u"900000002"_s, 1);
+    const QList<qint32> vendas = {insereVenda(u"201"_s), insereVenda(u"202"_s),
+                                  insereVenda(u"203"_s)};
+
+    processaVendas();
+
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_EQ(linhasCom(u"O processo do Aparelho Série 900000001 terminou durante "
+                        "EnviarDadosVenda (sinal 11)"_s)
+                  .size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(linhasCom(u"Venda 201 autorizada pelo Aparelho Série 900000001: resultado "
+                        "recuperado da sessão "_s)
+                  .size(),
+              1);
+    int envios = 0;
+    for (const DispositivoEmulado& aparelho : aparelhos)
+        envios += chamadas(aparelho, u"EnviarDadosVenda"_s);
+    EXPECT_EQ(envios, vendas.size()) << "a sale was sent twice";
+    EXPECT_GE(chamadas(quebra, u"ConsultarNumeroSessao"_s), 1);
+
+    // The host left its report for the recovery to count, naming the coupon.
+    const QDir relatorios(PastaBase::sob({u"CrashReports"_s}));
+    const QStringList pendentes = relatorios.entryList({u"*.pendente"_s}, QDir::Files);
+    ASSERT_EQ(pendentes.size(), 1);
+    QFile relatorio(relatorios.filePath(pendentes.first()));
+    ASSERT_TRUE(relatorio.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(relatorio.readAll().contains(
+        u"funcao=EnviarDadosVenda aparelho=900000001 cupom=%1 sessao="_s.arg(vendas.first())
+            .toUtf8()));
+}
+
+TEST_F(ComHospedeiros, ACallPastTheTimeLimitEndsTheHostAndTheNextCallGetsAFreshOne)
+{
+    configura(ChavesIni::kTempoLimiteAparelho, u"1"_s);
+    ConfiguracaoEmulador trava = ConfiguracaoEmulador::pronta();
+    trava.travarAposEmitir = 1;
+    trava.travarPorS = 60;
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s, 0, trava);
+    const QList<qint32> vendas = {insereVenda(u"301"_s), insereVenda(u"302"_s)};
+
+    QElapsedTimer relogio;
+    relogio.start();
+    processaVendas();
+
+    EXPECT_LT(relogio.elapsed(), 30000) << "the pass waited for the hung library";
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_EQ(linhasCom(u"O Aparelho Série 900000001 não respondeu a EnviarDadosVenda em 1 "
+                        "segundos; o processo do aparelho foi encerrado"_s)
+                  .size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
+    EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 1);
+}
+
+TEST_F(ComHospedeiros, AMissingHostProgramFailsEachDeviceClearlyAndThePassGoesOn)
+{
+    const QString ausente = base.caminho() + u"/nao-existe/vorantis-sat-host"_s;
+    configura(ChavesIni::kHospedeiroAparelhos, ausente);
+    const DispositivoEmulado& primeiro = registraAparelho(u"900000001"_s);
+    registraAparelho(u"900000002"_s, 1);
+    const qint32 venda = insereVenda(u"401"_s);
+
+    processaVendas();
+
+    for (const QString& serie : {u"900000001"_s, u"900000002"_s}) {
+        SCOPED_TRACE(serie.toStdString());
+        EXPECT_EQ(
+            linhasCom(u"[ERRO MONITOR VENDAS] Não foi possível iniciar o processo do "
+                      "Aparelho Série %1 (%2): No such file or directory"_s.arg(serie, ausente))
+                .size(),
+            1)
+            << log.linhas().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(log.linhas().contains(u"Finalizando monitoramento de Vendas ..."_s));
+    EXPECT_EQ(cupom(venda).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_EQ(tentativas(venda), 1);
+    EXPECT_TRUE(emAndamento().isEmpty());
+    EXPECT_EQ(chamadas(primeiro, u"ConsultarSAT"_s), 0);
+}
+
+} // namespace

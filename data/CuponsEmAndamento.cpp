@@ -2,6 +2,7 @@
 // before the device is called, the single transaction that ends a row, and what the recovery
 // of an interrupted call reads and writes.
 #include "common/Erro.h"
+#include "data/AparelhosDoMonitor.h"
 #include "data/ComPrefixo.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
@@ -47,8 +48,8 @@ const QString kSqlFinalizaComErro = QStringLiteral(
 const QString kSqlEmAndamento = QStringLiteral(
     "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, E.FALHAS, C.N_VENDA "
     "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
-    "WHERE E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
-    "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO) ORDER BY E.ID_CUPOM");
+    "WHERE (E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
+    "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO))%1 ORDER BY E.ID_CUPOM");
 // A crash report names the session of the call that crashed, which for a recovery query is not the
 // session of the claim: the coupon alone identifies the claim.
 const QString kSqlContaFalha =
@@ -233,8 +234,12 @@ void Tdm::doCarregaCuponsEmAndamento()
 {
     const auto entrada = m_uso.entra();
     comPrefixo(kErroEmAndamento, [&] {
+        // Only the monitor that drives a device can ask it what became of its coupons.
+        const QStringList aparelhos = AparelhosDoMonitor::le();
         qryEmAndamento.Close();
-        qryEmAndamento.setSQL(kSqlEmAndamento);
+        qryEmAndamento.setSQL(kSqlEmAndamento.arg(
+            AparelhosDoMonitor::filtro(QStringLiteral("E.NUMERO_SERIE"), aparelhos)));
+        AparelhosDoMonitor::liga(qryEmAndamento, aparelhos);
         qryEmAndamento.Open();
         qryEmAndamento.First();
     });

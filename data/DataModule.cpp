@@ -1,6 +1,7 @@
 #include "data/DataModule.h"
 
 #include "common/Erro.h"
+#include "data/AparelhosDoMonitor.h"
 #include "data/ChavesConexao.h"
 #include "data/ComPrefixo.h"
 #include "data/Letras.h"
@@ -24,7 +25,7 @@ const QString kSqlFila = QStringLiteral(
     "WHERE TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS AND XML_ENVIADO <> '' "
     "AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = TB_CUPOM.ID)");
 const QString kSqlAparelhos =
-    QStringLiteral("SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS ORDER BY AUTORIZACOES");
+    QStringLiteral("SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS%1 ORDER BY AUTORIZACOES");
 const QString kSqlAparelhoEspecifico = QStringLiteral(
     "SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS AND NUMERO_SERIE = :SERIE");
 const QString kSqlIncrementaTentativas =
@@ -85,7 +86,8 @@ void Tdm::qryCrudSATNewRecord(TCrudAparelhos& DataSet)
 }
 
 void Tdm::carrega(TConsulta& consulta, const QString& texto,
-                  std::initializer_list<std::pair<QString, QString>> parametros)
+                  std::initializer_list<std::pair<QString, QString>> parametros,
+                  const QStringList& aparelhos)
 {
     const auto entrada = m_uso.entra();
     comPrefixo(kErroConsultarFila, [&] {
@@ -93,6 +95,7 @@ void Tdm::carrega(TConsulta& consulta, const QString& texto,
         consulta.setSQL(texto);
         for (const auto& [nome, valor] : parametros)
             consulta.ParamByName(nome).setAsString(valor);
+        AparelhosDoMonitor::liga(consulta, aparelhos);
         consulta.Open();
         consulta.First();
     });
@@ -100,14 +103,23 @@ void Tdm::carrega(TConsulta& consulta, const QString& texto,
 
 void Tdm::doCarregaFila(const QString& aTipoCupom)
 {
-    carrega(
-        qryCupom, kSqlFila,
-        {{QStringLiteral("TIPO"), aTipoCupom}, {QStringLiteral("STATUS"), Letras::kAguardando}});
+    // A cancellation goes to the device that authorised its sale: only that device's monitor
+    // takes it.
+    const QStringList aparelhos =
+        aTipoCupom == Letras::kCancelamento ? AparelhosDoMonitor::le() : QStringList();
+    carrega(qryCupom,
+            kSqlFila + AparelhosDoMonitor::filtro(QStringLiteral("NUMERO_SERIE_SAT"), aparelhos),
+            {{QStringLiteral("TIPO"), aTipoCupom}, {QStringLiteral("STATUS"), Letras::kAguardando}},
+            aparelhos);
 }
 
 void Tdm::doCarregaAparelhos()
 {
-    carrega(qryAparelhoSAT, kSqlAparelhos, {{QStringLiteral("STATUS"), Letras::kAparelhoAtivo}});
+    const QStringList aparelhos = AparelhosDoMonitor::le();
+    carrega(
+        qryAparelhoSAT,
+        kSqlAparelhos.arg(AparelhosDoMonitor::filtro(QStringLiteral("NUMERO_SERIE"), aparelhos)),
+        {{QStringLiteral("STATUS"), Letras::kAparelhoAtivo}}, aparelhos);
 }
 
 void Tdm::doCarregaAparelhoEspecifico(const QString& aNumeroSerie)

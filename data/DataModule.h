@@ -99,7 +99,8 @@ public:
 
 private:
     void carrega(TConsulta& consulta, const QString& texto,
-                 std::initializer_list<std::pair<QString, QString>> parametros);
+                 std::initializer_list<std::pair<QString, QString>> parametros,
+                 const QStringList& aparelhos = {});
 
     TUsoExclusivo m_uso;
 };

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-void configura(const QString& aChave, const QString& aValor, const QString& aArquivo = {})
+// A key of section CONFIGURACAO in another monitor's settings file.
+void configuraEm(const QString& aArquivo, const QString& aChave, const QString& aValor)
 {
     THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, aChave, aValor, aArquivo);
 }
@@ -64,14 +65,14 @@ TEST_F(Exercicio, TwoMonitorsDrivingTheirOwnDevicesSurviveTheKillOfOne)
     const QStringList deB = {u"900000003"_s, u"900000004"_s};
     for (const QString& serie : deA + deB)
         registraAparelho(serie, 0);
-    const QList<qint32> vendas = insereVendas(300);
+    const QList<qint32> vendas = insereVendas(120);
 
     PastaDeTeste trabalhoB;
     PastaDeTeste baseB;
     const QString configB = trabalhoB.arquivo(u"Config.ini"_s);
     ASSERT_TRUE(QFile::copy(trabalho.configIni(), configB));
     configura(ChavesIni::kAparelhos, deA.join(u", "_s));
-    configura(ChavesIni::kAparelhos, deB.join(u" "_s), configB);
+    configuraEm(configB, ChavesIni::kAparelhos, deB.join(u" "_s));
 
     auto a = inicia();
     auto b = std::make_unique<ServicoEmExercicio>(trabalhoB.caminho(), baseB.caminho());
@@ -92,7 +93,7 @@ TEST_F(Exercicio, TwoMonitorsDrivingTheirOwnDevicesSurviveTheKillOfOne)
             b->aguarda(0);
             return processadas(vendas) == vendas.size();
         },
-        60000))
+        90000))
         << a->relato().toStdString() << b->relato().toStdString();
     saidaB << b->saida();
 

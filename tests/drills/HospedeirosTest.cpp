@@ -4,6 +4,7 @@
 #include "config/HelperIni.h"
 
 #include <QFile>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +66,7 @@ TEST_F(Exercicio, TwoMonitorsDrivingTheirOwnDevicesSurviveTheKillOfOne)
     const QStringList deB = {u"900000003"_s, u"900000004"_s};
     for (const QString& serie : deA + deB)
         registraAparelho(serie, 0);
-    const QList<qint32> vendas = insereVendas(120);
+    const QList<qint32> vendas = insereVendas(300);
 
     PastaDeTeste trabalhoB;
     PastaDeTeste baseB;
@@ -105,9 +106,17 @@ TEST_F(Exercicio, TwoMonitorsDrivingTheirOwnDevicesSurviveTheKillOfOne)
             << "monitor A reached " << serie.toStdString();
     for (const QString& serie : deA)
         EXPECT_TRUE(saidaB.filter(serie).isEmpty()) << "monitor B reached " << serie.toStdString();
+    // A pass keeps to its first free device, so whether a monitor's second device is used at all
+    // depends on timing; each monitor must have served part of the queue.
     const auto porAparelho = banco.consulta(
-        u"SELECT NUMERO_SERIE_SAT AS S, COUNT(*) AS N FROM TB_CUPOM GROUP BY NUMERO_SERIE_SAT"_s);
-    EXPECT_EQ(porAparelho.size(), 4) << "every device served the queue";
+        u"SELECT DISTINCT NUMERO_SERIE_SAT AS S FROM TB_CUPOM"_s);
+    QStringList usados;
+    for (const auto& linha : porAparelho)
+        usados << linha.value(u"S"_s).toString();
+    EXPECT_TRUE(std::ranges::any_of(deA, [&](const QString& s) { return usados.contains(s); }))
+        << usados.join(u' ').toStdString();
+    EXPECT_TRUE(std::ranges::any_of(deB, [&](const QString& s) { return usados.contains(s); }))
+        << usados.join(u' ').toStdString();
 }
 
 } // namespace

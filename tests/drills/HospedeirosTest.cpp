@@ -108,8 +108,8 @@ TEST_F(Exercicio, TwoMonitorsDrivingTheirOwnDevicesSurviveTheKillOfOne)
         EXPECT_TRUE(saidaB.filter(serie).isEmpty()) << "monitor B reached " << serie.toStdString();
     // A pass keeps to its first free device, so whether a monitor's second device is used at all
     // depends on timing; each monitor must have served part of the queue.
-    const auto porAparelho = banco.consulta(
-        u"SELECT DISTINCT NUMERO_SERIE_SAT AS S FROM TB_CUPOM"_s);
+    const auto porAparelho =
+        banco.consulta(u"SELECT DISTINCT NUMERO_SERIE_SAT AS S FROM TB_CUPOM"_s);
     QStringList usados;
     for (const auto& linha : porAparelho)
         usados << linha.value(u"S"_s).toString();

@@ -49,6 +49,7 @@ inline const QString kIsolarAparelhos = QStringLiteral("ISOLAR_APARELHOS");
 inline const QString kTempoLimiteAparelho = QStringLiteral("TEMPO_LIMITE_APARELHO");
 inline const QString kHospedeiroAparelhos = QStringLiteral("HOSPEDEIRO_APARELHOS");
 inline const QString kAparelhos = QStringLiteral("APARELHOS");
+inline const QString kAparelhosEmParalelo = QStringLiteral("APARELHOS_EM_PARALELO");
 
 // The software house CNPJ that the dialog and the device commands fall back to.
 inline const QString kCnpjSwPadrao = QStringLiteral("39061528400040");

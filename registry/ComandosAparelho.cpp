@@ -39,6 +39,9 @@ const QString TComandosAparelho::kTesteEnviado =
     QStringLiteral("Teste Fim a Fim enviado com sucesso !");
 const QString TComandosAparelho::kTesteNaoEnviado =
     QStringLiteral("Não foi possível enviar o Teste Fim a Fim !");
+const QString TComandosAparelho::kAparelhoEmUso =
+    QStringLiteral("O Aparelho Série %1 está em uso por outro processo; tente de novo em "
+                   "instantes !");
 
 TComandosAparelho::TComandosAparelho(QWidget* aJanela, TdmSAT& aSat, Condicao aTesteEmAndamento)
     : m_janela(aJanela)
@@ -61,6 +64,16 @@ bool TComandosAparelho::recusa(const QString& aNumeroSerie) const
     return false;
 }
 
+std::optional<TTravaDoAparelho> TComandosAparelho::reserva(const QString& aNumeroSerie) const
+{
+    if (recusa(aNumeroSerie))
+        return std::nullopt;
+    std::optional<TTravaDoAparelho> trava = TTravaDoAparelho::tenta(aNumeroSerie);
+    if (!trava)
+        Mensagens::erro(m_janela, kAparelhoEmUso.arg(aNumeroSerie));
+    return trava;
+}
+
 void TComandosAparelho::configura(const QString& aNumeroSerie)
 {
     m_sat.doConfiguraSAT(aNumeroSerie);
@@ -68,7 +81,8 @@ void TComandosAparelho::configura(const QString& aNumeroSerie)
 
 void TComandosAparelho::doConsultaStatus(const QString& aNumeroSerie)
 {
-    if (recusa(aNumeroSerie))
+    const auto trava = reserva(aNumeroSerie);
+    if (!trava)
         return;
     {
         const TCursorDeEspera espera;
@@ -93,7 +107,8 @@ void TComandosAparelho::doConsultaStatus(const QString& aNumeroSerie)
 
 void TComandosAparelho::doStatusOperacional(const QString& aNumeroSerie)
 {
-    if (recusa(aNumeroSerie))
+    const auto trava = reserva(aNumeroSerie);
+    if (!trava)
         return;
     {
         const TCursorDeEspera espera;
@@ -112,7 +127,8 @@ void TComandosAparelho::doStatusOperacional(const QString& aNumeroSerie)
 
 void TComandosAparelho::doTesteFimAFim(const QString& aNumeroSerie)
 {
-    if (recusa(aNumeroSerie))
+    const auto trava = reserva(aNumeroSerie);
+    if (!trava)
         return;
     bool enviado = false;
     try {
@@ -131,7 +147,8 @@ void TComandosAparelho::doTesteFimAFim(const QString& aNumeroSerie)
 
 void TComandosAparelho::doExtraiLog(const QString& aNumeroSerie)
 {
-    if (recusa(aNumeroSerie))
+    const auto trava = reserva(aNumeroSerie);
+    if (!trava)
         return;
     {
         const TCursorDeEspera espera;
@@ -148,7 +165,8 @@ void TComandosAparelho::doExtraiLog(const QString& aNumeroSerie)
 
 void TComandosAparelho::doAtiva(const QString& aNumeroSerie)
 {
-    if (recusa(aNumeroSerie))
+    const auto trava = reserva(aNumeroSerie);
+    if (!trava)
         return;
     QString resposta;
     {
@@ -161,7 +179,8 @@ void TComandosAparelho::doAtiva(const QString& aNumeroSerie)
 
 void TComandosAparelho::doAssociaAssinatura(const QString& aNumeroSerie)
 {
-    if (recusa(aNumeroSerie))
+    const auto trava = reserva(aNumeroSerie);
+    if (!trava)
         return;
     const TCursorDeEspera espera;
     configura(aNumeroSerie);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "sat/modulo/TravaDoAparelho.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 class TdmSAT;
@@ -10,8 +13,9 @@ class TdmSAT;
 // device of the selected row, runs one ER-SAT function on it with the wait cursor up and shows
 // the outcome in the window's message boxes. An empty serial number (no saved row selected) and
 // a device test run still using the driver are refused with a message before anything is
-// prepared. Apart from the end-to-end test, a failure of the preparation or of the driver goes
-// on to the caller, after the cursor is restored.
+// prepared, and so is a device whose lock another process holds (a monitor using it); the lock
+// is held until the command ends. Apart from the end-to-end test, a failure of the preparation or
+// of the driver goes on to the caller, after the cursor is restored.
 class TComandosAparelho final
 {
 public:
@@ -39,9 +43,13 @@ public:
     static const QString kTesteEmAndamento;
     static const QString kTesteEnviado;
     static const QString kTesteNaoEnviado;
+    // "%1": the serial number.
+    static const QString kAparelhoEmUso;
 
 private:
     bool recusa(const QString& aNumeroSerie) const;
+    // The device's lock, or empty after the refusal was shown.
+    std::optional<TTravaDoAparelho> reserva(const QString& aNumeroSerie) const;
     void configura(const QString& aNumeroSerie);
 
     QWidget* m_janela;

@@ -7,6 +7,7 @@
 #include "app/passes/TesteDeAparelhos.h"
 #include "app/passes/TravaDoMonitor.h"
 #include "common/Erro.h"
+#include "config/HelperIni.h"
 #include "data/DataModule.h"
 #include "sat/DataModuleSAT.h"
 
@@ -49,6 +50,14 @@ void executaPasse(ILogMonitor& aDestino, const QString& aPrefixoDeErro, const Co
     executaComModulos([&aLog, &aCorpo](Tdm& aDm, TdmSAT& aSat) { aCorpo(aDm, aSat, aLog); });
 }
 
+TPasseDeVendas::TModo modoDoPasseDeVendas()
+{
+    return THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao, ChavesIni::kAparelhosEmParalelo,
+                                   0) == 1
+               ? TPasseDeVendas::TModo::Paralelo
+               : TPasseDeVendas::TModo::Sequencial;
+}
+
 } // namespace
 
 TEtapasDoMonitor etapasDosPasses()
@@ -56,10 +65,11 @@ TEtapasDoMonitor etapasDosPasses()
     recusaDesligamentoDoClientePorSinal();
     TEtapasDoMonitor etapas;
     etapas.doProcessaVendas = [](ILogMonitor& aLog) {
-        executaPasse(aLog, QStringLiteral("[ERRO MONITOR VENDAS] "),
-                     [](Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLogSeguro) {
-                         TPasseDeVendas(aDm, aSat, aLogSeguro).doProcessaVendas();
-                     });
+        executaPasse(
+            aLog, QStringLiteral("[ERRO MONITOR VENDAS] "),
+            [](Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLogSeguro) {
+                TPasseDeVendas(aDm, aSat, aLogSeguro, modoDoPasseDeVendas()).doProcessaVendas();
+            });
     };
     etapas.doProcessaCancelamentos = [](ILogMonitor& aLog) {
         executaPasse(aLog, QStringLiteral("[ERRO MONITOR CANCELAMENTOS] "),

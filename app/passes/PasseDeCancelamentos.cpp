@@ -9,6 +9,7 @@
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "sat/DataModuleSAT.h"
+#include "sat/modulo/TravaDoAparelho.h"
 
 using namespace TextosDosPasses;
 
@@ -66,8 +67,17 @@ bool TPasseDeCancelamentos::processaCancelamento()
         return true;
     }
 
+    const QString numeroSerie = aparelho.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+    // Held until the cancellation is ended. A device in use elsewhere leaves the cancellation
+    // waiting without an attempt: its device has not answered anything.
+    std::optional<TTravaDoAparelho> trava;
     m_sat.defineCupomDaChamada(vIdCupom);
     try {
+        trava = TTravaDoAparelho::tenta(numeroSerie);
+        if (!trava) {
+            m_log.doAdicionaLog(aparelhoEmUso(numeroSerie));
+            return false;
+        }
         m_sat.doConfiguraSAT(QString());
     } catch (const EVorantis& e) {
         // A device that cannot be prepared leaves its cancellations waiting; the others go on.
@@ -75,7 +85,6 @@ bool TPasseDeCancelamentos::processaCancelamento()
         return false;
     }
     m_dm.doIncrementaTentativas(vIdCupom);
-    const QString numeroSerie = aparelho.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
     bool livre = false;
     try {
         livre = m_sat.doAparelhoEstaLivre();

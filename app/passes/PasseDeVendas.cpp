@@ -1,11 +1,12 @@
 #include "app/passes/PasseDeVendas.h"
 
 #include "app/LogMonitor.h"
-#include "app/passes/ConclusaoDoCupom.h"
 #include "app/passes/Interrupcao.h"
+#include "app/passes/PoolDeAparelhos.h"
 #include "app/passes/RecuperacaoDeCupons.h"
 #include "app/passes/Tentativas.h"
 #include "app/passes/TextosDosPasses.h"
+#include "app/passes/VendaNoAparelho.h"
 #include "common/Erro.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
@@ -20,10 +21,11 @@ const QString kPrefixoDeErro = QStringLiteral("[ERRO MONITOR VENDAS] ");
 
 } // namespace
 
-TPasseDeVendas::TPasseDeVendas(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog)
+TPasseDeVendas::TPasseDeVendas(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog, TModo aModo)
     : m_dm(aDm)
     , m_sat(aSat)
     , m_log(aLog)
+    , m_modo(aModo)
 {
 }
 
@@ -46,68 +48,65 @@ void TPasseDeVendas::processaFila()
 
     m_log.doAdicionaLog(QStringLiteral("Carregando Fila de Cupons de Venda ..."));
     m_dm.doCarregaFila(Letras::kVenda);
-    TConsulta& fila = m_dm.qryCupom;
-    if (fila.IsEmpty()) {
+    if (m_dm.qryCupom.IsEmpty()) {
         m_log.doAdicionaLog(QStringLiteral("Não existem Cupons de Venda ..."));
         return;
     }
 
-    for (; !fila.Eof() && !InterrupcaoDosPasses::pedida(); fila.Next()) {
+    const bool concluido = m_modo == TModo::Paralelo ? processaEmParalelo() : processaEmSequencia();
+    if (concluido)
+        m_log.doAdicionaLog(QStringLiteral("Finalizando monitoramento de Vendas ..."));
+}
+
+bool TPasseDeVendas::processaEmSequencia()
+{
+    TVendaNoAparelho venda(m_dm, m_sat, m_log, kPrefixoDeErro);
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof() && !InterrupcaoDosPasses::pedida();
+         fila.Next()) {
         const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
         m_sat.defineCupomDaChamada(id);
-        if (procuraAparelhoLivre()) {
-            autoriza(id);
+        if (procuraAparelhoLivre(venda)) {
+            venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA")),
+                            campoDaVenda(QStringLiteral("XML_ENVIADO"))},
+                           numeroSerieDoAparelho());
         } else {
             m_log.doAdicionaLog(kAcumulandoTentativas);
             doAplicaRegraDeTentativas(m_dm, id);
         }
     }
-    m_log.doAdicionaLog(QStringLiteral("Finalizando monitoramento de Vendas ..."));
+    return true;
 }
 
-bool TPasseDeVendas::procuraAparelhoLivre()
+bool TPasseDeVendas::processaEmParalelo()
 {
-    TConsulta& aparelhos = m_dm.qryAparelhoSAT;
-    for (; !aparelhos.Eof(); aparelhos.Next()) {
-        m_log.doAdicionaLog(QStringLiteral("Configurando Aparelho SAT ..."));
-        try {
-            m_sat.doConfiguraSAT(QString());
-            if (m_sat.doAparelhoEstaLivre())
-                return true;
-            m_log.doAdicionaLog(aparelhoOcupado(numeroSerieDoAparelho()));
-        } catch (const EVorantis& e) {
-            // A device that cannot be prepared or asked is passed over like a busy one, so
-            // that the others still serve the queue.
-            m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
-        }
+    QStringList aparelhos;
+    for (TConsulta& lista = m_dm.qryAparelhoSAT; !lista.Eof(); lista.Next())
+        aparelhos << numeroSerieDoAparelho();
+    QList<TVendaNaFila> vendas;
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next())
+        vendas.append({fila.FieldByName(QStringLiteral("ID")).AsInteger(),
+                       campoDaVenda(QStringLiteral("N_VENDA")),
+                       campoDaVenda(QStringLiteral("XML_ENVIADO"))});
+
+    const TPoolDeAparelhos::TResultado resultado =
+        TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);
+    if (!resultado.concluido)
+        return false;
+    for (const qint32 id : resultado.semAparelho) {
+        m_log.doAdicionaLog(kAcumulandoTentativas);
+        doAplicaRegraDeTentativas(m_dm, id);
+    }
+    return true;
+}
+
+bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
+{
+    for (TConsulta& aparelhos = m_dm.qryAparelhoSAT; !aparelhos.Eof(); aparelhos.Next()) {
+        if (venda.preparaAparelho(numeroSerieDoAparelho(), true) ==
+            TVendaNoAparelho::TProntidao::Livre)
+            return true;
     }
     return false;
-}
-
-void TPasseDeVendas::autoriza(qint32 aId)
-{
-    TConclusaoDoCupom::TCupom cupom;
-    cupom.id = aId;
-    cupom.tipo = Letras::kVenda;
-    cupom.descricao = QStringLiteral("Venda ") + campoDaVenda(QStringLiteral("N_VENDA"));
-    cupom.numeroSerie = numeroSerieDoAparelho();
-    cupom.sessao = m_sat.doReservaSessao();
-    if (!m_dm.doReservaCupom(aId, Letras::kVenda, cupom.numeroSerie, cupom.sessao)) {
-        m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
-        return;
-    }
-
-    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, kPrefixoDeErro);
-    try {
-        m_log.doAdicionaLog(QStringLiteral("Autorizando Venda ") +
-                            campoDaVenda(QStringLiteral("N_VENDA")) + QStringLiteral(" ..."));
-        m_sat.doAutorizaCupom(campoDaVenda(QStringLiteral("XML_ENVIADO")));
-    } catch (const EVorantis& e) {
-        conclusao.trataFalha(cupom, e.mensagem());
-        return;
-    }
-    m_log.doAdicionaLog(kGravandoDados);
-    conclusao.gravaAutorizacao(cupom);
 }
 
 QString TPasseDeVendas::campoDaVenda(const QString& aCampo) const

@@ -9,6 +9,7 @@
 #include "data/Letras.h"
 #include "sat/DataModuleSAT.h"
 #include "sat/driver/FalhasPendentes.h"
+#include "sat/modulo/TravaDoAparelho.h"
 
 using namespace Qt::StringLiterals;
 using namespace TextosDosPasses;
@@ -66,6 +67,12 @@ void TRecuperacaoDeCupons::recuperaAtual()
         return;
     }
     try {
+        const std::optional<TTravaDoAparelho> trava = TTravaDoAparelho::tenta(cupom.numeroSerie);
+        if (!trava) {
+            m_log.doAdicionaLog(m_prefixoDeErro + semResposta(cupom.descricao, cupom.numeroSerie,
+                                                              aparelhoEmUso(cupom.numeroSerie)));
+            return;
+        }
         m_sat.defineCupomDaChamada(cupom.id);
         m_sat.doConfiguraSAT(cupom.numeroSerie);
         TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).resolveSessao(cupom);

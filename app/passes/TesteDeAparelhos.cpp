@@ -4,6 +4,7 @@
 #include "common/Erro.h"
 #include "data/DataModule.h"
 #include "sat/DataModuleSAT.h"
+#include "sat/modulo/TravaDoAparelho.h"
 
 #include <exception>
 
@@ -31,11 +32,18 @@ void TTesteDeAparelhos::testaAparelhos()
     if (aparelhos.IsEmpty())
         throw EVorantis(QStringLiteral("Não existem aparelhos cadastrados e ativos !"));
     for (; !aparelhos.Eof(); aparelhos.Next()) {
+        const QString numeroSerie =
+            aparelhos.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+        const std::optional<TTravaDoAparelho> trava = TTravaDoAparelho::tenta(numeroSerie);
+        if (!trava) {
+            m_log.doAdicionaLog(QStringLiteral("Aparelho [Série: ") + numeroSerie +
+                                QStringLiteral("] em uso por outro processo .."));
+            continue;
+        }
         m_sat.doConfiguraSAT(QString());
         const bool livre = m_sat.doAparelhoEstaLivre();
         m_log.doAdicionaLog(
-            QStringLiteral("Aparelho [Série: ") +
-            aparelhos.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString() +
+            QStringLiteral("Aparelho [Série: ") + numeroSerie +
             (livre ? QStringLiteral("] livre ..") : QStringLiteral("] ocupado ..")));
     }
 }

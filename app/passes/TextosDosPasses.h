@@ -15,6 +15,14 @@ inline QString aparelhoOcupado(const QString& aNumeroSerie)
     return QStringLiteral("Aparelho Série ") + aNumeroSerie + QStringLiteral(" ocupado ...");
 }
 
+// The device's lock is held by another user: another process's pass or worker, a device test
+// run or a command of the registry.
+inline QString aparelhoEmUso(const QString& aNumeroSerie)
+{
+    return QStringLiteral("Aparelho Série ") + aNumeroSerie +
+           QStringLiteral(" em uso por outro processo ...");
+}
+
 // aDescricao: "Venda 123" or "Cancelamento da Venda 123".
 inline QString emOutroMonitor(const QString& aDescricao)
 {

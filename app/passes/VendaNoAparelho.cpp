@@ -1,0 +1,77 @@
+#include "app/passes/VendaNoAparelho.h"
+
+#include "app/LogMonitor.h"
+#include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/TextosDosPasses.h"
+#include "common/Erro.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+#include "sat/DataModuleSAT.h"
+
+using namespace Qt::StringLiterals;
+using namespace TextosDosPasses;
+
+TVendaNoAparelho::TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
+                                   const QString& aPrefixoDeErro)
+    : m_dm(aDm)
+    , m_sat(aSat)
+    , m_log(aLog)
+    , m_prefixoDeErro(aPrefixoDeErro)
+{
+}
+
+TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aNumeroSerie,
+                                                               bool aPeloCursor)
+{
+    m_trava.reset();
+    try {
+        m_trava = TTravaDoAparelho::tenta(aNumeroSerie);
+        if (!m_trava) {
+            m_log.doAdicionaLog(aparelhoEmUso(aNumeroSerie));
+            return TProntidao::EmUso;
+        }
+        m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
+        m_sat.doConfiguraSAT(aPeloCursor ? QString() : aNumeroSerie);
+        if (m_sat.doAparelhoEstaLivre())
+            return TProntidao::Livre;
+        m_trava.reset();
+        m_log.doAdicionaLog(aparelhoOcupado(aNumeroSerie));
+        return TProntidao::Ocupado;
+    } catch (const EVorantis& e) {
+        // A device that cannot be prepared or asked is passed over like a busy one, so that the
+        // others still serve the queue.
+        m_trava.reset();
+        m_log.doAdicionaLog(m_prefixoDeErro + e.mensagem());
+        return TProntidao::Falhou;
+    }
+}
+
+void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie)
+{
+    struct Soltura {
+        std::optional<TTravaDoAparelho>& trava;
+        ~Soltura() { trava.reset(); }
+    } soltura{m_trava};
+
+    TConclusaoDoCupom::TCupom cupom;
+    cupom.id = aVenda.id;
+    cupom.tipo = Letras::kVenda;
+    cupom.descricao = u"Venda "_s + aVenda.nVenda;
+    cupom.numeroSerie = aNumeroSerie;
+    cupom.sessao = m_sat.doReservaSessao();
+    if (!m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao)) {
+        m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
+        return;
+    }
+
+    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
+    try {
+        m_log.doAdicionaLog(u"Autorizando Venda "_s + aVenda.nVenda + u" ..."_s);
+        m_sat.doAutorizaCupom(aVenda.xml);
+    } catch (const EVorantis& e) {
+        conclusao.trataFalha(cupom, e.mensagem());
+        return;
+    }
+    m_log.doAdicionaLog(kGravandoDados);
+    conclusao.gravaAutorizacao(cupom);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sat/modulo/TravaDoAparelho.h"
+
+#include <QString>
+#include <optional>
+
+class ILogMonitor;
+class Tdm;
+class TdmSAT;
+
+// A waiting sale as the queue held it when the pass loaded it.
+struct TVendaNaFila {
+    qint32 id = 0;
+    QString nVenda;
+    QString xml;
+};
+
+// What the sales pass and a worker of the parallel pool do with one device and one sale: take
+// the device's lock, prepare and probe the device, and have a free device authorise the sale,
+// ending its row. The lines go to the log given, with the pass's error prefix.
+class TVendaNoAparelho final
+{
+public:
+    enum class TProntidao {
+        Livre,   // prepared, free, and its lock held
+        Ocupado, // it answered that it is busy
+        EmUso,   // another holder has its lock
+        Falhou,  // the lock, the set-up or the probe failed
+    };
+
+    TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog, const QString& aPrefixoDeErro);
+
+    // aPeloCursor: the device is the row under the cursor of qryAparelhoSAT (the sales pass's
+    // walk); otherwise it is loaded by its serial number.
+    TProntidao preparaAparelho(const QString& aNumeroSerie, bool aPeloCursor);
+    // Claims the sale for the prepared device (Tdm::doReservaCupom), sends it and ends its row
+    // through TConclusaoDoCupom. A row that another monitor claimed is left alone with a line.
+    // Failures of the database reach the caller. Releases the device's lock at the end.
+    void autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie);
+
+private:
+    Tdm& m_dm;
+    TdmSAT& m_sat;
+    ILogMonitor& m_log;
+    QString m_prefixoDeErro;
+    std::optional<TTravaDoAparelho> m_trava;
+};

@@ -4,6 +4,8 @@
 #include "app/passes/PasseDeVendas.h"
 #include "app/passes/TesteDeAparelhos.h"
 
+#include <QSet>
+
 void PrintTo(const QVariant& aValor, std::ostream* aSaida)
 {
     if (aValor.isNull())
@@ -112,9 +114,31 @@ QList<QVariantMap> ComAparelhos::emAndamento()
     return banco.consulta(QStringLiteral("SELECT * FROM TB_CUPOM_EM_ANDAMENTO ORDER BY ID_CUPOM"));
 }
 
+void ComAparelhos::esperaUmCupomPorVenda(const QList<qint32>& aVendas)
+{
+    QSet<QString> chaves;
+    for (const qint32 venda : aVendas) {
+        const QVariantMap linha = cupom(venda);
+        EXPECT_EQ(linha.value(QStringLiteral("STATUS_CUPOM")), QStringLiteral("F"))
+            << linha.value(QStringLiteral("MENSAGEM")).toString().toStdString();
+        chaves.insert(linha.value(QStringLiteral("CHAVE")).toString());
+    }
+    EXPECT_EQ(chaves.size(), aVendas.size());
+    int emitidos = 0;
+    for (const DispositivoEmulado& aparelho : aparelhos)
+        emitidos += cuponsEmitidos(aparelho);
+    EXPECT_EQ(emitidos, aVendas.size());
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
 void ComAparelhos::processaVendas()
 {
     TPasseDeVendas(*modDados, *modSat, log).doProcessaVendas();
+}
+
+void ComAparelhos::processaVendasEmParalelo()
+{
+    TPasseDeVendas(*modDados, *modSat, log, TPasseDeVendas::TModo::Paralelo).doProcessaVendas();
 }
 
 void ComAparelhos::processaCancelamentos()

@@ -50,7 +50,11 @@ protected:
                              qint64 aConexao = -1, qint32 aFalhas = 0, const QString& aTipo = {});
     QList<QVariantMap> emAndamento();
 
+    // Every sale ended "F" under a key of its own, and the devices issued one coupon per sale.
+    void esperaUmCupomPorVenda(const QList<qint32>& aVendas);
+
     void processaVendas();
+    void processaVendasEmParalelo();
     void processaCancelamentos();
     void testaAparelhos();
 

@@ -128,6 +128,34 @@ TEST_F(EtapasDoPrograma, ASalesPassWithAFailureLineLeavesTheCancellationPassOfTh
                      u"Não existem Cupons para Cancelar ..."_s}));
 }
 
+TEST_F(EtapasDoPrograma, APARELHOS_EM_PARALELOSetToOneHandsTheQueueToOneWorkerPerDevice)
+{
+    registraAparelho(u"900000001"_s);
+    struct Caso {
+        QString valor; // null: the key is absent
+        QString autorizando;
+    };
+    const Caso casos[] = {{QString(), u"Autorizando Venda 1 ..."_s},
+                          {u"0"_s, u"Autorizando Venda 2 ..."_s},
+                          {u"1"_s, u"[900000001] Autorizando Venda 3 ..."_s},
+                          {u"2"_s, u"Autorizando Venda 4 ..."_s}};
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor.isNull() ? std::string("absent") : c.valor.toStdString());
+        if (c.valor.isNull())
+            removeConfiguracao(diretorio, u"APARELHOS_EM_PARALELO"_s);
+        else
+            configura(u"APARELHOS_EM_PARALELO"_s, c.valor);
+        const qint32 venda = insereVenda(QString::number(++n));
+        log.zera();
+
+        etapas.doProcessaVendas(log);
+
+        EXPECT_EQ(log.linhas().filter(u"Autorizando Venda"_s), QStringList{c.autorizando});
+        EXPECT_EQ(cupom(venda).value(u"STATUS_CUPOM"_s), u"F"_s);
+    }
+}
+
 // Without its modules a body says so where its failures go.
 struct CasoSemModulo {
     const char* nome;

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -39,24 +38,6 @@ protected:
     }
 
     QStringList linhasCom(const QString& aTexto) const { return log.linhas().filter(aTexto); }
-
-    // Every sale ended "F" under a key of its own, and the devices issued one coupon per sale.
-    void esperaUmCupomPorVenda(const QList<qint32>& aVendas)
-    {
-        QSet<QString> chaves;
-        for (const qint32 venda : aVendas) {
-            const QVariantMap linha = cupom(venda);
-            EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s)
-                << linha.value(u"MENSAGEM"_s).toString().toStdString();
-            chaves.insert(linha.value(u"CHAVE"_s).toString());
-        }
-        EXPECT_EQ(chaves.size(), aVendas.size());
-        int emitidos = 0;
-        for (const DispositivoEmulado& aparelho : aparelhos)
-            emitidos += cuponsEmitidos(aparelho);
-        EXPECT_EQ(emitidos, aVendas.size());
-        EXPECT_TRUE(emAndamento().isEmpty());
-    }
 };
 
 TEST_F(ComHospedeiros, TheLibraryIsBoundInTheHostAndNeverInTheMonitor)

@@ -85,6 +85,29 @@ TEST_P(CadaComando, WhileADeviceTestRunIsInProgressIsRefused)
     EXPECT_FALSE(modSat->satDriver.Inicializado());
 }
 
+TEST_P(CadaComando, WhileAnotherHolderHasTheDevicesLockIsRefusedAndRunsOnceItIsFree)
+{
+    {
+        // A monitor's pass or worker holds it while it uses the device.
+        const std::optional<TTravaDoAparelho> outro = TTravaDoAparelho::tenta(kSerie);
+        ASSERT_TRUE(outro.has_value());
+        executa(kSerie);
+        ASSERT_EQ(respostas.mostradas().size(), 1);
+        EXPECT_EQ(respostas.mostradas()[0].tipo, Tipo::Erro);
+        EXPECT_EQ(respostas.mostradas()[0].texto,
+                  u"O Aparelho Série 900004019 está em uso por outro processo; tente de novo em "
+                  "instantes !"_s);
+        EXPECT_EQ(funcoesChamadas(), QStringList());
+        EXPECT_FALSE(modSat->satDriver.Inicializado());
+    }
+    respostas.limpa();
+    respostas.escolheArquivo(diretorio.arquivo(u"log.txt"_s));
+    EXPECT_EQ(falhaDe([this] { executa(kSerie); }), QString());
+    EXPECT_NE(funcoesChamadas(), QStringList());
+    // The command let the lock go when it ended.
+    EXPECT_TRUE(TTravaDoAparelho::tenta(kSerie).has_value());
+}
+
 TEST_P(CadaComando, OnAnInactiveDeviceFailsWithTheNotFoundMessage)
 {
     banco.executa(u"UPDATE TB_APARELHO_SAT SET STATUS = 'I' WHERE ID = :ID"_s,

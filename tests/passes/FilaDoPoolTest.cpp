@@ -1,0 +1,105 @@
+// The queue the pool's workers share: one worker per sale at a time, the first round in the
+// device order, sales handed back offered again, and a failure that stops every worker.
+#include "app/passes/FilaDoPool.h"
+
+#include <QList>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+QList<TVendaNaFila> vendas(int aQuantidade)
+{
+    QList<TVendaNaFila> lista;
+    for (int i = 0; i < aQuantidade; ++i)
+        lista.append({i + 1, QString::number(100 + i), QString()});
+    return lista;
+}
+
+TEST(FilaDoPool, EachSaleEndsWithExactlyOneWorkerWhileWorkersHandSalesBack)
+{
+    struct Caso {
+        int trabalhadores;
+        int vendas;
+    };
+    for (const Caso c : {Caso{1, 1}, Caso{2, 3}, Caso{4, 200}, Caso{8, 2000}}) {
+        SCOPED_TRACE(std::to_string(c.trabalhadores) + " workers, " + std::to_string(c.vendas) +
+                     " sales");
+        TFilaDoPool fila(vendas(c.vendas), static_cast<std::size_t>(c.trabalhadores));
+        std::mutex trava;
+        std::map<qint32, int> atendidas;
+        std::vector<std::atomic<bool>> devolvida(static_cast<std::size_t>(c.vendas) + 1);
+        {
+            std::vector<std::jthread> threads;
+            for (int k = 0; k < c.trabalhadores; ++k)
+                threads.emplace_back([&, k] {
+                    while (const std::optional<TVendaNaFila> venda =
+                               fila.proxima(static_cast<std::size_t>(k))) {
+                        // Every third sale is handed back once, as by a busy device.
+                        if (venda->id % 3 == 0 && !devolvida[venda->id].exchange(true)) {
+                            fila.devolve(*venda);
+                            continue;
+                        }
+                        const std::lock_guard guarda(trava);
+                        ++atendidas[venda->id];
+                    }
+                });
+        }
+        EXPECT_EQ(atendidas.size(), static_cast<std::size_t>(c.vendas));
+        for (const auto& [id, vezes] : atendidas)
+            EXPECT_EQ(vezes, 1) << "sale " << id;
+        EXPECT_TRUE(fila.restantes().isEmpty());
+    }
+}
+
+TEST(FilaDoPool, TheFirstRoundFollowsTheDeviceOrderWhicheverWorkerAsksFirst)
+{
+    TFilaDoPool fila(vendas(5), 4);
+    std::vector<qint32> primeira(4, 0);
+    {
+        std::vector<std::jthread> threads;
+        // The last workers ask first; worker 1 leaves without a sale (a device it could not
+        // reach), which must not hold the others back.
+        for (int k : {3, 2, 0})
+            threads.emplace_back([&, k] {
+                primeira[static_cast<std::size_t>(k)] =
+                    fila.proxima(static_cast<std::size_t>(k))->id;
+            });
+        fila.passaVez(1);
+    }
+    EXPECT_EQ(primeira, (std::vector<qint32>{1, 0, 2, 3}));
+    EXPECT_EQ(fila.restantes(), (QList<qint32>{4, 5}));
+}
+
+TEST(FilaDoPool, ASaleHandedBackComesNextAndRemainsInTheQueuesOrder)
+{
+    TFilaDoPool fila(vendas(4), 1);
+    const TVendaNaFila primeira = *fila.proxima(0);
+    const TVendaNaFila segunda = *fila.proxima(0);
+    fila.devolve(segunda);
+    fila.devolve(primeira);
+    EXPECT_EQ(fila.restantes(), (QList<qint32>{1, 2, 3, 4}));
+    EXPECT_EQ(fila.proxima(0)->id, 2);
+    EXPECT_EQ(fila.restantes(), (QList<qint32>{1, 3, 4}));
+}
+
+TEST(FilaDoPool, AnEndedQueueReleasesAWaitingWorkerAndGivesNoMoreSales)
+{
+    TFilaDoPool fila(vendas(3), 2);
+    std::optional<TVendaNaFila> doSegundo = TVendaNaFila{};
+    {
+        // Worker 1 waits for worker 0, which never comes.
+        std::jthread segundo([&] { doSegundo = fila.proxima(1); });
+        fila.encerra();
+    }
+    EXPECT_FALSE(doSegundo.has_value());
+    EXPECT_FALSE(fila.proxima(0).has_value());
+    EXPECT_TRUE(fila.encerrada());
+}
+
+} // namespace

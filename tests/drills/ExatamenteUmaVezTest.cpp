@@ -1,6 +1,7 @@
 // Drills: the service is killed, its database cut away, its device's library crashes, its output
 // closes; through all of it every sale is authorised exactly once and ends in its row.
 #include "Exercicio.h"
+#include "config/HelperIni.h"
 #include "data/DataModule.h"
 #include "platform/GuardaDeFalhaFatal.h"
 
@@ -54,6 +55,38 @@ TEST_F(Exercicio, KillingTheServiceAtAnyMomentNeitherDoublesNorLosesACoupon)
     auto ultimo = terminaTudo(vendas);
     EXPECT_TRUE(ultimo->rodando()) << ultimo->relato().toStdString();
     EXPECT_GE(mortes, 5) << "the drill ended before it killed the service mid-run";
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_TRUE(ultimo->encerra(30000));
+}
+
+TEST_F(Exercicio, KillingAServiceThatUsesEveryDeviceAtOnceNeitherDoublesNorLosesACoupon)
+{
+    THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, u"APARELHOS_EM_PARALELO"_s, u"1"_s);
+    registraAparelho(u"900000001"_s, 60);
+    registraAparelho(u"900000002"_s, 90);
+    registraAparelho(u"900000003"_s, 120);
+    registraAparelho(u"900000004"_s, 150);
+    const QList<qint32> vendas = insereVendas(60);
+    const quint32 semente = QRandomGenerator::global()->generate();
+    SCOPED_TRACE("seed " + std::to_string(semente));
+    QRandomGenerator sorteio(semente);
+
+    int mortes = 0;
+    int linhasDosTrabalhadores = 0;
+    while (mortes < 12 && processadas(vendas) < vendas.size()) {
+        auto servico = inicia();
+        servico->aguarda(1000 + sorteio.bounded(900));
+        if (!servico->rodando())
+            FAIL() << servico->relato().toStdString();
+        servico->mata();
+        linhasDosTrabalhadores += servico->saida().filter(u"[9000000"_s).size();
+        ++mortes;
+    }
+    RecordProperty("kills", mortes);
+    auto ultimo = terminaTudo(vendas);
+    EXPECT_TRUE(ultimo->rodando()) << ultimo->relato().toStdString();
+    EXPECT_GE(mortes, 3) << "the drill ended before it killed the service mid-run";
+    EXPECT_GT(linhasDosTrabalhadores, 0) << "the devices were not used by workers";
     esperaUmCupomPorVenda(vendas);
     EXPECT_TRUE(ultimo->encerra(30000));
 }

@@ -14,7 +14,8 @@ namespace GuardaDeFalhaFatal
 // exist for the file to be written.
 void instala(const std::string& aPastaDeRelatorios);
 
-// Marks a device call in progress on this process for its lifetime. aIdentificacao holds the
+// Marks a device call in progress on the calling thread for its lifetime; a fatal signal on that
+// thread reports this call, while other threads make calls of their own. aIdentificacao holds the
 // "campo=valor" pairs that the recovery reads back from the report (see Pendente).
 class TChamada final
 {
@@ -23,6 +24,10 @@ public:
     ~TChamada();
     TChamada(const TChamada&) = delete;
     TChamada& operator=(const TChamada&) = delete;
+
+private:
+    // The call's slot in the platform's table; null when none was free.
+    void* m_chamada = nullptr;
 };
 
 // The name of the file a crash leaves behind until the recovery has counted it; the report is

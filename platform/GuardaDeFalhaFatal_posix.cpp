@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,17 +17,40 @@ namespace
 constexpr std::size_t kTamanhoTexto = 2048;
 constexpr std::size_t kTamanhoPasta = 1024;
 constexpr std::array kSinais = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Device calls in progress at once: one per worker of the monitor's pool, and the device test run.
+constexpr std::size_t kChamadas = 16;
 
-// Filled before the call, read by the handler; the handler only reads them when a call is marked.
+// One device call in progress, on the thread whose id `thread` holds (0: free). Only that thread
+// writes `texto`, before the call, and the handler only reads the slot of the thread it runs on,
+// so a crash names its own call whatever the other threads are doing.
+struct TChamadaEmCurso {
+    std::atomic<pid_t> thread{0};
+    char texto[kTamanhoTexto];
+    // An alternate stack per call, so that a library that overflowed its stack still gets its
+    // report, even when two threads fail at once.
+    alignas(16) char pilha[64 * 1024];
+};
+
 char g_pasta[kTamanhoPasta] = {};
-char g_texto[kTamanhoTexto] = {};
-std::atomic<bool> g_emChamada{false};
+TChamadaEmCurso g_chamadas[kChamadas];
 std::mutex g_preparo;
 // What handled each signal before, put back before the signal is raised again.
 struct sigaction g_anteriores[kSinais.size()];
 
-// An alternate stack, so that a library that overflowed its stack still gets its report.
-alignas(16) char g_pilhaAlternativa[64 * 1024];
+pid_t estaThread()
+{
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// The call in progress on the calling thread, or null.
+TChamadaEmCurso* chamadaDestaThread()
+{
+    const pid_t eu = estaThread();
+    for (TChamadaEmCurso& chamada : g_chamadas)
+        if (chamada.thread.load() == eu)
+            return &chamada;
+    return nullptr;
+}
 
 void escreve(int aFd, const char* aTexto)
 {
@@ -64,13 +88,13 @@ void junta(char* aDestino, std::size_t aTamanho, const char* aParte)
 
 extern "C" void aoSinalFatal(int aSinal)
 {
-    if (g_emChamada.load()) {
+    if (const TChamadaEmCurso* chamada = chamadaDestaThread()) {
         char sinal[21];
         numero(sinal, static_cast<unsigned long long>(aSinal));
         char linha[kTamanhoTexto + 64] = "sinal=";
         junta(linha, sizeof linha, sinal);
         junta(linha, sizeof linha, " ");
-        junta(linha, sizeof linha, g_texto);
+        junta(linha, sizeof linha, chamada->texto);
         junta(linha, sizeof linha, "\n");
         escreve(STDERR_FILENO, "Falha fatal na biblioteca do aparelho SAT: ");
         escreve(STDERR_FILENO, linha);
@@ -129,21 +153,39 @@ void instala(const std::string& aPastaDeRelatorios)
 
 TChamada::TChamada(const std::string& aFuncao, const std::string& aIdentificacao)
 {
-    // The alternate stack belongs to the calling thread; setting it again is harmless.
+    const pid_t eu = estaThread();
+    TChamadaEmCurso* livre = nullptr;
+    for (TChamadaEmCurso& chamada : g_chamadas) {
+        pid_t nenhuma = 0;
+        if (chamada.thread.compare_exchange_strong(nenhuma, eu)) {
+            livre = &chamada;
+            break;
+        }
+    }
+    // With every slot taken this call goes without a report.
+    if (!livre)
+        return;
+
     stack_t pilha = {};
-    pilha.ss_sp = g_pilhaAlternativa;
-    pilha.ss_size = sizeof g_pilhaAlternativa;
+    pilha.ss_sp = livre->pilha;
+    pilha.ss_size = sizeof livre->pilha;
     ::sigaltstack(&pilha, nullptr);
 
-    const std::lock_guard<std::mutex> trava(g_preparo);
     const std::string texto = "funcao=" + aFuncao + " " + aIdentificacao;
-    std::strncpy(g_texto, texto.c_str(), kTamanhoTexto - 1);
-    g_emChamada.store(true);
+    livre->texto[0] = '\0';
+    std::strncat(livre->texto, texto.c_str(), kTamanhoTexto - 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    m_chamada = livre;
 }
 
 TChamada::~TChamada()
 {
-    g_emChamada.store(false);
+    if (!m_chamada)
+        return;
+    auto* chamada = static_cast<TChamadaEmCurso*>(m_chamada);
+    chamada->texto[0] = '\0';
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    chamada->thread.store(0);
 }
 
 } // namespace GuardaDeFalhaFatal

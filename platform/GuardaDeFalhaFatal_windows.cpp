@@ -11,10 +11,27 @@ namespace
 constexpr std::size_t kTamanhoTexto = 2048;
 constexpr std::size_t kTamanhoPasta = MAX_PATH;
 
+constexpr std::size_t kChamadas = 16;
+
+// One device call in progress, on the thread whose id `thread` holds (0: free); the filter runs
+// on the failing thread and reads only that thread's call.
+struct TChamadaEmCurso {
+    std::atomic<DWORD> thread{0};
+    char texto[kTamanhoTexto];
+};
+
 char g_pasta[kTamanhoPasta] = {};
-char g_texto[kTamanhoTexto] = {};
-std::atomic<bool> g_emChamada{false};
+TChamadaEmCurso g_chamadas[kChamadas];
 std::mutex g_preparo;
+
+const TChamadaEmCurso* chamadaDestaThread()
+{
+    const DWORD eu = GetCurrentThreadId();
+    for (const TChamadaEmCurso& chamada : g_chamadas)
+        if (chamada.thread.load() == eu)
+            return &chamada;
+    return nullptr;
+}
 
 void escreve(HANDLE aArquivo, const char* aTexto)
 {
@@ -24,10 +41,11 @@ void escreve(HANDLE aArquivo, const char* aTexto)
 
 LONG WINAPI aoExcecaoFatal(EXCEPTION_POINTERS* aExcecao)
 {
-    if (g_emChamada.load()) {
+    if (const TChamadaEmCurso* chamada = chamadaDestaThread()) {
         char linha[kTamanhoTexto + 64];
         wsprintfA(linha, "excecao=0x%08lX %s\r\n",
-                  static_cast<unsigned long>(aExcecao->ExceptionRecord->ExceptionCode), g_texto);
+                  static_cast<unsigned long>(aExcecao->ExceptionRecord->ExceptionCode),
+                  chamada->texto);
         escreve(GetStdHandle(STD_ERROR_HANDLE), "Falha fatal na biblioteca do aparelho SAT: ");
         escreve(GetStdHandle(STD_ERROR_HANDLE), linha);
         if (g_pasta[0] != '\0') {
@@ -63,15 +81,22 @@ void instala(const std::string& aPastaDeRelatorios)
 
 TChamada::TChamada(const std::string& aFuncao, const std::string& aIdentificacao)
 {
-    const std::lock_guard<std::mutex> trava(g_preparo);
-    const std::string texto = "funcao=" + aFuncao + " " + aIdentificacao;
-    lstrcpynA(g_texto, texto.c_str(), static_cast<int>(kTamanhoTexto));
-    g_emChamada.store(true);
+    const DWORD eu = GetCurrentThreadId();
+    for (TChamadaEmCurso& chamada : g_chamadas) {
+        DWORD nenhuma = 0;
+        if (chamada.thread.compare_exchange_strong(nenhuma, eu)) {
+            const std::string texto = "funcao=" + aFuncao + " " + aIdentificacao;
+            lstrcpynA(chamada.texto, texto.c_str(), static_cast<int>(kTamanhoTexto));
+            m_chamada = &chamada;
+            return;
+        }
+    }
 }
 
 TChamada::~TChamada()
 {
-    g_emChamada.store(false);
+    if (m_chamada)
+        static_cast<TChamadaEmCurso*>(m_chamada)->thread.store(0);
 }
 
 } // namespace GuardaDeFalhaFatal

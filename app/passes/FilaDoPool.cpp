@@ -13,6 +13,10 @@ std::optional<TVendaNaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
 {
     std::unique_lock trava(m_mutex);
     m_vezMudou.wait(trava, [&] { return m_vez >= aTrabalhador || m_encerrada; });
+    // A sale in another worker's hands comes back when that worker's device turns out busy.
+    m_mudou.wait(trava, [&] {
+        return m_encerrada || !m_devolvidas.empty() || m_proxima < m_vendas.size() || m_emMaos == 0;
+    });
     std::optional<TVendaNaFila> venda;
     if (!m_encerrada) {
         if (!m_devolvidas.empty()) {
@@ -22,6 +26,8 @@ std::optional<TVendaNaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
             venda = m_vendas.at(m_proxima++);
         }
     }
+    if (venda)
+        ++m_emMaos;
     passaVezTravada(aTrabalhador);
     return venda;
 }
@@ -30,6 +36,15 @@ void TFilaDoPool::devolve(const TVendaNaFila& aVenda)
 {
     const std::lock_guard trava(m_mutex);
     m_devolvidas.push_back(aVenda);
+    --m_emMaos;
+    m_mudou.notify_all();
+}
+
+void TFilaDoPool::conclui()
+{
+    const std::lock_guard trava(m_mutex);
+    --m_emMaos;
+    m_mudou.notify_all();
 }
 
 void TFilaDoPool::passaVez(std::size_t aTrabalhador)
@@ -53,6 +68,7 @@ void TFilaDoPool::encerra()
     const std::lock_guard trava(m_mutex);
     m_encerrada = true;
     m_vezMudou.notify_all();
+    m_mudou.notify_all();
 }
 
 bool TFilaDoPool::encerrada() const

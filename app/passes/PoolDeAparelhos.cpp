@@ -82,6 +82,10 @@ private:
             const std::optional<TVendaNaFila> proxima = m_comum.fila.proxima(m_indice);
             if (!proxima)
                 return;
+            if (InterrupcaoDosPasses::pedida()) {
+                m_comum.fila.devolve(*proxima);
+                return;
+            }
             aSat.defineCupomDaChamada(proxima->id);
             if (venda.preparaAparelho(m_numeroSerie, false) !=
                 TVendaNoAparelho::TProntidao::Livre) {
@@ -89,6 +93,7 @@ private:
                 return;
             }
             venda.autoriza(*proxima, m_numeroSerie);
+            m_comum.fila.conclui();
             m_log.entrega();
         }
     }

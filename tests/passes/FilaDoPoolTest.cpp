@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -45,8 +46,11 @@ TEST(FilaDoPool, EachSaleEndsWithExactlyOneWorkerWhileWorkersHandSalesBack)
                             fila.devolve(*venda);
                             continue;
                         }
-                        const std::lock_guard guarda(trava);
-                        ++atendidas[venda->id];
+                        {
+                            const std::lock_guard guarda(trava);
+                            ++atendidas[venda->id];
+                        }
+                        fila.conclui();
                     }
                 });
         }
@@ -74,6 +78,32 @@ TEST(FilaDoPool, TheFirstRoundFollowsTheDeviceOrderWhicheverWorkerAsksFirst)
     }
     EXPECT_EQ(primeira, (std::vector<qint32>{1, 0, 2, 3}));
     EXPECT_EQ(fila.restantes(), (QList<qint32>{4, 5}));
+}
+
+// The last sale is in worker 0's hands when worker 1 asks: worker 1 must wait, for the sale may
+// come back (a busy device), rather than leave it to the attempts rule.
+TEST(FilaDoPool, AWorkerThatFindsNothingWaitsForTheSaleInAnotherWorkersHands)
+{
+    struct Caso {
+        const char* nome;
+        bool devolvida;
+    };
+    for (const Caso c : {Caso{"handed back", true}, Caso{"sent", false}}) {
+        SCOPED_TRACE(c.nome);
+        TFilaDoPool fila(vendas(1), 2);
+        const TVendaNaFila emMaos = *fila.proxima(0);
+        std::future<std::optional<TVendaNaFila>> doSegundo =
+            std::async(std::launch::async, [&fila] { return fila.proxima(1); });
+        if (c.devolvida)
+            fila.devolve(emMaos);
+        else
+            fila.conclui();
+        const std::optional<TVendaNaFila> segundo = doSegundo.get();
+        EXPECT_EQ(segundo.has_value(), c.devolvida);
+        if (segundo)
+            fila.conclui();
+        EXPECT_TRUE(fila.restantes().isEmpty());
+    }
 }
 
 TEST(FilaDoPool, ASaleHandedBackComesNextAndRemainsInTheQueuesOrder)

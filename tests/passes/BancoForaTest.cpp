@@ -1,6 +1,7 @@
 #include "AmbientePasses.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <stdexcept>
 
@@ -76,6 +77,46 @@ TEST_F(BancoFora, TheDatabaseGoingAwayInThePassEndsItAndTheNextPassCarriesOn)
     }
     EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2)
         << "no sale was sent while the database was away";
+}
+
+// In parallel, the first worker to finish a sale shuts the database down: whichever worker meets
+// it next ends the pass, the others stop after their sale in hand, and a sale whose device
+// answered while the database was away keeps its claim for the next pass, which ends every sale
+// exactly once.
+TEST_F(BancoFora, TheDatabaseGoingAwayInAParallelPassEndsItForEveryWorker)
+{
+    registraAparelho(u"900000001"_s);
+    registraAparelho(u"900000002"_s);
+    QList<qint32> vendas;
+    for (int i = 0; i < 6; ++i)
+        vendas << insereVenda(QString::number(211 + i));
+    bool desligado = false;
+    log.aoEscrever([&](const QString& aTexto) {
+        if (!desligado && aTexto.contains(u"Gravando dados ..."_s)) {
+            desligado = true;
+            desliga();
+        }
+    });
+
+    processaVendasEmParalelo();
+
+    log.aoEscrever({});
+    liga();
+    const QStringList linhas = log.linhas();
+    EXPECT_FALSE(linhas.filter(QRegularExpression(
+                                   u"^\\[90000000[12]\\] \\[ERRO MONITOR VENDAS\\] "_s))
+                     .isEmpty())
+        << linhas.join(u'\n').toStdString();
+    EXPECT_FALSE(linhas.contains(u"Finalizando monitoramento de Vendas ..."_s));
+    EXPECT_TRUE(linhas.filter(u"Acumulando tentativas ..."_s).isEmpty());
+
+    log.zera();
+    processaVendasEmParalelo();
+    EXPECT_EQ(log.linhas().last(), u"Finalizando monitoramento de Vendas ..."_s)
+        << log.linhas().join(u'\n').toStdString();
+    esperaUmCupomPorVenda(vendas);
+    for (const qint32 id : vendas)
+        EXPECT_EQ(tentativas(id), 1);
 }
 
 } // namespace

@@ -24,6 +24,10 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
                                                                bool aPeloCursor)
 {
     m_trava.reset();
+    // The device's row is read again before every set-up; a database that cannot give it is the
+    // pass's failure, not the device's.
+    if (!aPeloCursor)
+        m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
     try {
         m_trava = TTravaDoAparelho::tenta(aNumeroSerie);
         if (!m_trava) {
@@ -31,7 +35,9 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
             return TProntidao::EmUso;
         }
         m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
-        m_sat.doConfiguraSAT(aPeloCursor ? QString() : aNumeroSerie);
+        if (!aPeloCursor && m_dm.qryAparelhoSAT.IsEmpty())
+            throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
+        m_sat.doConfiguraSAT(QString());
         if (m_sat.doAparelhoEstaLivre())
             return TProntidao::Livre;
         m_trava.reset();

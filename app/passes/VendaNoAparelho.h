@@ -32,7 +32,8 @@ public:
     TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog, const QString& aPrefixoDeErro);
 
     // aPeloCursor: the device is the row under the cursor of qryAparelhoSAT (the sales pass's
-    // walk); otherwise it is loaded by its serial number.
+    // walk); otherwise its row is loaded by its serial number first, and a failure to load it
+    // (the database) reaches the caller.
     TProntidao preparaAparelho(const QString& aNumeroSerie, bool aPeloCursor);
     // Claims the sale for the prepared device (Tdm::doReservaCupom), sends it and ends its row
     // through TConclusaoDoCupom. A row that another monitor claimed is left alone with a line.

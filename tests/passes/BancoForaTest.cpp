@@ -1,8 +1,8 @@
 #include "AmbientePasses.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -103,12 +103,13 @@ TEST_F(BancoFora, TheDatabaseGoingAwayInAParallelPassEndsItForEveryWorker)
     log.aoEscrever({});
     liga();
     const QStringList linhas = log.linhas();
-    EXPECT_FALSE(linhas.filter(QRegularExpression(
-                                   u"^\\[90000000[12]\\] \\[ERRO MONITOR VENDAS\\] "_s))
-                     .isEmpty())
+    EXPECT_FALSE(
+        linhas.filter(QRegularExpression(u"^\\[90000000[12]\\] \\[ERRO MONITOR VENDAS\\] "_s))
+            .isEmpty())
         << linhas.join(u'\n').toStdString();
     EXPECT_FALSE(linhas.contains(u"Finalizando monitoramento de Vendas ..."_s));
-    EXPECT_TRUE(linhas.filter(u"Acumulando tentativas ..."_s).isEmpty());
+    EXPECT_TRUE(linhas.filter(u"Acumulando tentativas ..."_s).isEmpty())
+        << linhas.join(u'\n').toStdString();
 
     log.zera();
     processaVendasEmParalelo();

@@ -1,6 +1,5 @@
 #include "common/CodePage.h"
 
-#include <QList>
 #include <array>
 
 namespace
@@ -12,18 +11,19 @@ constexpr std::array<char16_t, 32> kFaixa80a9F = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-char paraByte(char32_t c)
+// The byte of a character, or nothing when the code page has none for it.
+int byteDe(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
+        return static_cast<int>(c);
     // The five bytes Windows-1252 leaves unused travel as the control characters of the same value.
-    if (c >= 0x80 && c <= 0x9F && kFaixa80a9F[c - 0x80] == 0)
-        return static_cast<char>(c);
+    if (c >= 0x80 && c <= 0x9F)
+        return kFaixa80a9F[c - 0x80] == 0 ? static_cast<int>(c) : -1;
     for (std::size_t i = 0; i < kFaixa80a9F.size(); ++i) {
-        if (kFaixa80a9F[i] != 0 && kFaixa80a9F[i] == c)
-            return static_cast<char>(0x80 + i);
+        if (kFaixa80a9F[i] == c)
+            return static_cast<int>(0x80 + i);
     }
-    return '?';
+    return -1;
 }
 
 } // namespace
@@ -33,25 +33,39 @@ namespace CodePage
 
 QByteArray paraCp1252(const QString& texto)
 {
-    QByteArray bytes;
-    bytes.reserve(texto.size());
-    for (char32_t c : texto.toUcs4())
-        bytes.append(paraByte(c));
+    QByteArray bytes(texto.size(), Qt::Uninitialized);
+    char* destino = bytes.data();
+    const QChar* p = texto.constData();
+    const QChar* const fim = p + texto.size();
+    while (p < fim) {
+        const char16_t u = p->unicode();
+        ++p;
+        // A pair of surrogates is one character outside the code page; a lone one is no
+        // character at all. Either becomes one '?'.
+        if (QChar::isHighSurrogate(u) && p < fim && p->isLowSurrogate())
+            ++p;
+        const int b = QChar::isSurrogate(u) ? -1 : byteDe(u);
+        *destino++ = b < 0 ? '?' : static_cast<char>(b);
+    }
+    bytes.truncate(destino - bytes.constData());
     return bytes;
 }
 
 QString deCp1252(const QByteArray& bytes)
 {
-    QString texto;
-    texto.reserve(bytes.size());
-    for (char b : bytes) {
+    QString texto(bytes.size(), Qt::Uninitialized);
+    QChar* destino = texto.data();
+    for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        if (u >= 0x80 && u <= 0x9F && kFaixa80a9F[u - 0x80] != 0)
-            texto.append(QChar(kFaixa80a9F[u - 0x80]));
-        else
-            texto.append(QChar(char16_t(u)));
+        const bool trocado = u >= 0x80 && u <= 0x9F && kFaixa80a9F[u - 0x80] != 0;
+        *destino++ = QChar(trocado ? kFaixa80a9F[u - 0x80] : char16_t(u));
     }
     return texto;
+}
+
+bool representa(char32_t c)
+{
+    return byteDe(c) >= 0;
 }
 
 } // namespace CodePage

@@ -11,4 +11,7 @@ namespace CodePage
 QByteArray paraCp1252(const QString& texto);
 QString deCp1252(const QByteArray& bytes);
 
+// Whether the character comes back unchanged from a trip to Windows-1252 and back.
+bool representa(char32_t c);
+
 } // namespace CodePage

@@ -15,12 +15,6 @@ namespace TextoOitoBits
 namespace
 {
 
-bool cabeEmOitoBits(char32_t c)
-{
-    const QString letra = QString::fromUcs4(&c, 1);
-    return CodePage::deCp1252(CodePage::paraCp1252(letra)) == letra;
-}
-
 [[noreturn]] void recusa(char32_t c, qint64 linha)
 {
     throw EVorantis(u"O documento contém o caractere \"%1\" (U+%2) na linha %3, que a "
@@ -34,7 +28,7 @@ bool cabeEmOitoBits(char32_t c)
     int linha = 1;
     for (const uint codigo : aXML.toUcs4()) {
         const char32_t c = codigo;
-        if (!cabeEmOitoBits(c))
+        if (!CodePage::representa(c))
             recusa(c, linha);
         if (c == U'\n')
             ++linha;
@@ -46,7 +40,7 @@ bool cabeEmOitoBits(char32_t c)
 void confere(QStringView texto, qint64 linha)
 {
     for (const uint codigo : texto.toUcs4()) {
-        if (!cabeEmOitoBits(codigo))
+        if (!CodePage::representa(codigo))
             recusa(codigo, linha);
     }
 }

@@ -27,4 +27,39 @@ TEST(CodePage, EveryByteSurvivesTheRoundTrip)
     EXPECT_EQ(CodePage::paraCp1252(CodePage::deCp1252(todos)), todos);
 }
 
+TEST(CodePage, ALoneSurrogateBecomesOneQuestionMark)
+{
+    QString texto = QStringLiteral("a");
+    texto.append(QChar(char16_t(0xD83D)));
+    texto.append(u'b');
+    texto.append(QChar(char16_t(0xDE00)));
+    EXPECT_EQ(CodePage::paraCp1252(texto), QByteArray("a?b?"));
+}
+
+TEST(CodePage, SaysWhichCharactersTheCodePageHolds)
+{
+    const struct {
+        char32_t c;
+        bool representado;
+    } casos[] = {{U'A', true},     {U'\n', true},   {0xE9, true},   {0xFF, true},
+                 {0x20AC, true},   {0x2122, true},  {0x0178, true}, {0x81, true},
+                 {0x9D, true},     {0x80, false},   {0x9F, false},  {0x03A9, false},
+                 {0x1F600, false}, {0xD800, false}, {0xFFFD, false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(QString::number(quint32(caso.c), 16).toStdString());
+        EXPECT_EQ(CodePage::representa(caso.c), caso.representado);
+    }
+}
+
+TEST(CodePage, AHeldCharacterIsExactlyOneThatSurvivesTheRoundTrip)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString letra{QChar(char16_t(c))};
+        ASSERT_EQ(CodePage::representa(c), CodePage::deCp1252(CodePage::paraCp1252(letra)) == letra)
+            << std::hex << quint32(c);
+    }
+}
+
 } // namespace

@@ -302,6 +302,41 @@ TEST_F(Comando, LogLinesAreStampedAndWrittenInTheEightBitCodePage)
     EXPECT_TRUE(log.endsWith(esperado));
 }
 
+// The day's log stays open between lines; whatever happens to the file between two commands,
+// the second command's lines land in the file the driver names at that moment.
+TEST_F(Comando, EachLineLandsInTheFileTheDriverNamesNow)
+{
+    const QString doDia = arquivoDoLog();
+    const QString doDiaSeguinte = m_base.arquivo(QStringLiteral("Log/SAT-20240316.log"));
+    const QString guardado = m_base.arquivo(QStringLiteral("Log/guardado.log"));
+    const struct {
+        const char* nome;
+        std::function<void()> entreOsComandos;
+        QString segundoLog;
+        QString semOSegundoComando;
+    } casos[] = {
+        {"deleted", [&] { QFile::remove(doDia); }, doDia, QString()},
+        {"renamed away", [&] { QFile::rename(doDia, guardado); }, doDia, guardado},
+        {"next day", [&] { m_driver.ArqLOG = doDiaSeguinte; }, doDiaSeguinte, doDia},
+        {"back to the first", [&] { m_driver.ArqLOG = doDia; }, doDia, doDiaSeguinte},
+    };
+    m_driver.Inicializar();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        m_roteiro.enfileira("{sessao}|08000|Primeiro||");
+        m_driver.ConsultarSAT();
+        caso.entreOsComandos();
+        m_roteiro.enfileira("{sessao}|08000|Segundo||");
+        m_driver.ConsultarSAT();
+        const QString linha =
+            QStringLiteral("NumeroSessao: %1 - Resposta:%1|08000|Segundo||").arg(sessao(m_driver));
+        EXPECT_TRUE(::textosDoLog(caso.segundoLog).contains(linha));
+        if (!caso.semOSegundoComando.isEmpty()) {
+            EXPECT_FALSE(::textosDoLog(caso.semOSegundoComando).contains(linha));
+        }
+    }
+}
+
 TEST_F(Comando, ALogThatCannotBeWrittenStopsNothing)
 {
     m_driver.ArqLOG = m_base.arquivo(QStringLiteral("sem-pasta/log.txt"));

@@ -83,7 +83,7 @@ void Aparelho::alteraConfiguracao(const char* secao, const char* chave, const QS
 
 void Aparelho::salva()
 {
-    m_estado.grava(arquivo(ChavesEmulador::arquivoEstado));
+    m_estado.grava(arquivo(ChavesEmulador::arquivoEstado), m_config.estadoSemEspera);
     if (m_iniAlterado)
         m_ini.grava(arquivo(ChavesEmulador::arquivoConfiguracao));
     m_iniAlterado = false;

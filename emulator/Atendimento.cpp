@@ -4,6 +4,7 @@
 #include "ChavesEmulador.h"
 #include "LocalBiblioteca.h"
 #include "LogAparelho.h"
+#include "TempoDeCpu.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -101,10 +102,34 @@ QString linhaDoLog(Funcao funcao, const QStringList& argumentos, const Resposta&
     return linha;
 }
 
+// Adds the processor time of the call to the device's total when it has to, on the way out of
+// the call, while the device's lock is still held.
+class MedicaoDeCpu final
+{
+public:
+    MedicaoDeCpu(qint64 aInicio, QString aArquivo)
+        : m_inicio(aInicio)
+        , m_arquivo(std::move(aArquivo))
+    {
+    }
+    ~MedicaoDeCpu()
+    {
+        if (!m_arquivo.isEmpty())
+            TempoDeCpu::acumula(m_arquivo, TempoDeCpu::daThread() - m_inicio);
+    }
+    MedicaoDeCpu(const MedicaoDeCpu&) = delete;
+    MedicaoDeCpu& operator=(const MedicaoDeCpu&) = delete;
+
+private:
+    qint64 m_inicio;
+    QString m_arquivo;
+};
+
 const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
                           const QStringList& argumentos,
                           const std::function<Resposta(Aparelho&)>& acao)
 {
+    const qint64 inicio = TempoDeCpu::daThread();
     const QDir dir(pasta);
     const QString arquivoLog = dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoLog));
     const ConfiguracaoEmulador configuracao = ConfiguracaoEmulador::le(
@@ -119,6 +144,10 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
                               false, linhaDoLog(funcao, argumentos, r, QStringLiteral("em uso")));
         return entrega(r.texto());
     }
+    const MedicaoDeCpu medicao(inicio,
+                               configuracao.medirCpu
+                                   ? dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoCpu))
+                                   : QString());
     // Read under the lock: another call may have changed the state while we waited.
     Aparelho atual(pasta);
 

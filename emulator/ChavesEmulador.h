@@ -7,6 +7,7 @@ namespace ChavesEmulador
 inline constexpr const char* arquivoConfiguracao = "emulador.ini";
 inline constexpr const char* arquivoEstado = "emulador.estado";
 inline constexpr const char* arquivoLog = "emulador.log";
+inline constexpr const char* arquivoCpu = "emulador.cpu";
 
 inline constexpr const char* secaoAparelho = "APARELHO";
 inline constexpr const char* numeroSerie = "NUMERO_SERIE";
@@ -19,6 +20,8 @@ inline constexpr const char* versaoLayout = "VERSAO_LAYOUT";
 inline constexpr const char* ambiente = "AMBIENTE";
 inline constexpr const char* latenciaMs = "LATENCIA_MS";
 inline constexpr const char* ajusteRelogioS = "AJUSTE_RELOGIO_S";
+inline constexpr const char* estadoSemEspera = "ESTADO_SEM_ESPERA";
+inline constexpr const char* medirCpu = "MEDIR_CPU";
 
 inline constexpr const char* secaoFalhas = "FALHAS";
 inline constexpr const char* ocupado = "OCUPADO";

@@ -54,6 +54,8 @@ ConfiguracaoEmulador ConfiguracaoEmulador::le(const ArquivoIni& ini)
     const qint64 ajuste =
         texto(ini, K::secaoAparelho, K::ajusteRelogioS, QString()).toLongLong(&ok);
     c.ajusteRelogioS = ok ? ajuste : 0;
+    c.estadoSemEspera = numero(ini, K::secaoAparelho, K::estadoSemEspera, 0) != 0;
+    c.medirCpu = numero(ini, K::secaoAparelho, K::medirCpu, 0) != 0;
 
     c.ocupado = numero(ini, K::secaoFalhas, K::ocupado, 0) != 0;
     c.recusarVenda = numero(ini, K::secaoFalhas, K::recusarVenda, 0);
@@ -85,6 +87,8 @@ void ConfiguracaoEmulador::escreve(ArquivoIni& ini) const
     grava(ini, K::secaoAparelho, K::ambiente, QString::number(ambiente));
     grava(ini, K::secaoAparelho, K::latenciaMs, QString::number(latenciaMs));
     grava(ini, K::secaoAparelho, K::ajusteRelogioS, QString::number(ajusteRelogioS));
+    grava(ini, K::secaoAparelho, K::estadoSemEspera, QString::number(estadoSemEspera ? 1 : 0));
+    grava(ini, K::secaoAparelho, K::medirCpu, QString::number(medirCpu ? 1 : 0));
 
     grava(ini, K::secaoFalhas, K::ocupado, QString::number(ocupado ? 1 : 0));
     grava(ini, K::secaoFalhas, K::recusarVenda,

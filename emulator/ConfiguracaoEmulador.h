@@ -19,6 +19,12 @@ struct ConfiguracaoEmulador {
     int latenciaMs = 0;
     // Seconds added to the machine's clock, to date documents (and age the last sale) at will.
     qint64 ajusteRelogioS = 0;
+    // The state file is rewritten in place without waiting for the disk: a device that answers
+    // at once, for measuring what the program costs on top of it. A crash while it writes may
+    // leave the device with a damaged state, which it takes for a fresh one.
+    bool estadoSemEspera = false;
+    // Each call adds the processor time it took on its thread to "emulador.cpu" (nanoseconds).
+    bool medirCpu = false;
 
     // [FALHAS]
     bool ocupado = false;       // every command answers xx098

@@ -57,7 +57,7 @@ Estado Estado::le(const QString& caminho)
     return estado;
 }
 
-bool Estado::grava(const QString& caminho) const
+bool Estado::grava(const QString& caminho, bool semEspera) const
 {
     QJsonObject raiz;
     raiz.insert(QStringLiteral("proximoNCFe"), proximoNCFe);
@@ -83,10 +83,16 @@ bool Estado::grava(const QString& caminho) const
     raiz.insert(QStringLiteral("respostaFiscal"), respostaFiscal);
     raiz.insert(QStringLiteral("estadoOperacao"), estadoOperacao);
 
+    const QByteArray texto = QJsonDocument(raiz).toJson(QJsonDocument::Indented);
+    if (semEspera) {
+        QFile arquivo(caminho);
+        return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               arquivo.write(texto) == texto.size();
+    }
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly))
         return false;
-    arquivo.write(QJsonDocument(raiz).toJson(QJsonDocument::Indented));
+    arquivo.write(texto);
     return arquivo.commit();
 }
 

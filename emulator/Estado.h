@@ -39,7 +39,8 @@ struct Estado {
     // A missing file gives a fresh device; a damaged one too, so that a device never refuses
     // to start because of its own memory.
     static Estado le(const QString& caminho);
-    bool grava(const QString& caminho) const;
+    // Replaces the file safely, waiting for the disk; semEspera rewrites it in place instead.
+    bool grava(const QString& caminho, bool semEspera = false) const;
 
     // Keeps the answer, replacing an older one of the same session and dropping the oldest
     // beyond the limit.

@@ -1,5 +1,8 @@
 #include "Apoio.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace
 {
 
@@ -58,6 +61,50 @@ TEST_F(Estado, ADamagedStateFileStartsAFreshDevice)
     ASSERT_EQ(r.codigo(), QStringLiteral("06000")) << r.texto;
     EXPECT_EQ(valoresDe(r.documento(), QStringLiteral("nCFe")),
               QStringList{QStringLiteral("000001")});
+}
+
+// A device that does not wait for the disk still remembers everything between calls.
+TEST_F(Estado, IsKeptWhetherOrNotTheDeviceWaitsForTheDisk)
+{
+    int sessao = 600;
+    for (const bool semEspera : {false, true, false}) {
+        SCOPED_TRACE(semEspera ? "without waiting" : "waiting");
+        altera([semEspera](ConfiguracaoEmulador& c) { c.estadoSemEspera = semEspera; });
+        recarrega();
+        const int sessaoDaPrimeira = ++sessao;
+        const RespostaSat primeira = vende(documentoVenda(), sessaoDaPrimeira);
+        ASSERT_EQ(primeira.codigo(), QStringLiteral("06000")) << primeira.texto;
+        recarrega();
+        const RespostaSat segunda = vende(documentoVenda(), ++sessao);
+        const int nCFe = valoresDe(primeira.documento(), QStringLiteral("nCFe")).value(0).toInt();
+        EXPECT_EQ(valoresDe(segunda.documento(), QStringLiteral("nCFe")),
+                  QStringList{QStringLiteral("%1").arg(nCFe + 1, 6, 10, QLatin1Char('0'))});
+        recarrega();
+        EXPECT_EQ(
+            RespostaSat(sat().ConsultarNumeroSessao(++sessao, codigoAtivacao, sessaoDaPrimeira))
+                .texto,
+            primeira.texto);
+    }
+}
+
+TEST_F(Estado, AddsTheProcessorTimeOfEachCallWhenAskedTo)
+{
+    const QString arquivo =
+        QFileInfo(aparelho.arquivoEstado()).dir().filePath(QStringLiteral("emulador.cpu"));
+    const auto total = [&arquivo] {
+        return conteudoDoArquivo(arquivo).trimmed().toLongLong();
+    };
+
+    vende(documentoVenda());
+    EXPECT_FALSE(QFile::exists(arquivo));
+
+    altera([](ConfiguracaoEmulador& c) { c.medirCpu = true; });
+    recarrega();
+    vende(documentoVenda());
+    const qint64 depoisDaVenda = total();
+    EXPECT_GT(depoisDaVenda, 0);
+    sat().ConsultarSAT(4244);
+    EXPECT_GT(total(), depoisDaVenda);
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 #include <memory>
 
 // The queue of a busy shop: a million processed coupons and a hundred waiting sales, in a
-// database kept in /var/tmp between runs (filling it takes a while).
+// database kept in /var/tmp between runs (filling it takes a while). A kept database made from an
+// older schema is made again.
 namespace
 {
 
@@ -37,9 +38,14 @@ bool bancoPronto()
         const QString saida = BancoDeTeste::isqlEm(
             kArquivo,
             QStringLiteral("SET LIST ON;\nSELECT SUM(IIF(STATUS_PROCESSAMENTO = 'P', 1, 0)) AS P, "
-                           "SUM(IIF(STATUS_PROCESSAMENTO = 'A', 1, 0)) AS A FROM TB_CUPOM;\n"));
+                           "SUM(IIF(STATUS_PROCESSAMENTO = 'A', 1, 0)) AS A, "
+                           "(SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO) AS EM_ANDAMENTO, "
+                           "(SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = "
+                           "'TR_TB_CUPOM_AVISO') AS AVISO FROM TB_CUPOM;\n"));
         return saida.contains(QRegularExpression(QStringLiteral("P +%1\\b").arg(kProcessados))) &&
-               saida.contains(QRegularExpression(QStringLiteral("A +%1\\b").arg(kAguardando)));
+               saida.contains(QRegularExpression(QStringLiteral("A +%1\\b").arg(kAguardando))) &&
+               saida.contains(QRegularExpression(QStringLiteral("EM_ANDAMENTO +0\\b"))) &&
+               saida.contains(QRegularExpression(QStringLiteral("AVISO +1\\b")));
     } catch (const std::exception&) {
         return false;
     }

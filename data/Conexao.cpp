@@ -57,6 +57,19 @@ QByteArray TConexao::montaTpb() const
     });
 }
 
+void TConexao::setLockTimeout(int segundos)
+{
+    m_timeoutBloqueio = segundos;
+    m_tpb.clear();
+}
+
+const QByteArray& TConexao::tpb()
+{
+    if (m_tpb.isEmpty())
+        m_tpb = montaTpb();
+    return m_tpb;
+}
+
 void TConexao::Open()
 {
     if (Connected())
@@ -115,7 +128,7 @@ void TConexao::Close()
 
 void TConexao::executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Trabalho& estado)
 {
-    const QByteArray tpb = montaTpb();
+    const QByteArray& tpb = this->tpb();
     Fb::Status st;
     Fb::Ref<Firebird::ITransaction> transacao;
     Fb::chama([&] {

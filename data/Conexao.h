@@ -33,7 +33,7 @@ public:
     void setPassword(const QString& senha) { m_senha = senha; }
     void setConnectTimeout(int segundos) { m_timeoutConexao = segundos; }
     // How long a statement waits for a row that another transaction holds locked.
-    void setLockTimeout(int segundos) { m_timeoutBloqueio = segundos; }
+    void setLockTimeout(int segundos);
 
     // Opens the connection when it is closed; raises Fb::EFirebird when the attempt fails and
     // then stays closed.
@@ -68,6 +68,7 @@ private:
     QByteArray montaDpb(bool criacao) const;
     QByteArray destino() const;
     QByteArray montaTpb() const;
+    const QByteArray& tpb();
 
     QString m_servidor = QStringLiteral("localhost");
     quint16 m_porta = 3050;
@@ -76,5 +77,7 @@ private:
     QString m_senha;
     int m_timeoutConexao = 10;
     int m_timeoutBloqueio = 10;
+    // The transaction parameters, built once for every statement that follows.
+    QByteArray m_tpb;
     Fb::Ref<Firebird::IAttachment> m_anexo;
 };

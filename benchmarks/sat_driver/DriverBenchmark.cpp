@@ -2,43 +2,14 @@
 // set-up-and-command cycle (bind the library, ConsultarSAT, release it), as every monitor pass
 // does per device, and one sale with its log lines and saved documents. The same cycle against
 // the scripted test library, which answers from memory, shows the driver's own share.
-#include "common/PastaBase.h"
-#include "emulator/fixture/DispositivoEmulado.h"
-#include "sat/driver/SatDriver.h"
 
-#include <QDir>
+#include "BancadaDoDriver.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace
 {
-
-struct Bancada {
-    explicit Bancada(const QString& biblioteca = {})
-        : aparelho(pasta.filePath(QStringLiteral("aparelho")), ConfiguracaoEmulador::pronta())
-    {
-        PastaBase::substituiParaTestes(pasta.filePath(QStringLiteral("base")));
-        QDir().mkpath(PastaBase::sob({QStringLiteral("Log")}));
-        driver.Modelo = TModeloSat::satDinamico_stdcall;
-        driver.NomeDLL = biblioteca.isEmpty() ? aparelho.caminhoBiblioteca() : biblioteca;
-        driver.ArqLOG = PastaBase::sob({QStringLiteral("Log"), QStringLiteral("log.txt")});
-        driver.Config.setEhUTF8(true);
-        driver.Config.infCFe_versaoDadosEnt = 0.07;
-        driver.ConfigArquivos.SalvarCFe = true;
-        driver.ConfigArquivos.SalvarCFeCanc = true;
-        driver.ConfigArquivos.SalvarEnvio = true;
-        driver.ConfigArquivos.SepararPorMes = true;
-        driver.OnGetcodigoDeAtivacao = [](QByteArray& chave) {
-            chave = "12345678";
-        };
-    }
-    ~Bancada() { PastaBase::substituiParaTestes(QString()); }
-
-    QTemporaryDir pasta;
-    DispositivoEmulado aparelho;
-    TSatDriver driver;
-};
 
 QByteArray venda()
 {
@@ -49,7 +20,7 @@ QByteArray venda()
 
 void ciclo(benchmark::State& estado, const QString& biblioteca)
 {
-    Bancada bancada(biblioteca);
+    BancadaDoDriver bancada(biblioteca);
     for (auto _ : estado) {
         bancada.driver.Inicializar();
         bancada.driver.ConsultarSAT();
@@ -78,7 +49,7 @@ BENCHMARK(CicloConsultarSATSemAparelho)->Unit(benchmark::kMicrosecond);
 
 void Venda(benchmark::State& estado)
 {
-    Bancada bancada;
+    BancadaDoDriver bancada;
     const QByteArray documento = venda();
     bancada.driver.Inicializar();
     for (auto _ : estado) {

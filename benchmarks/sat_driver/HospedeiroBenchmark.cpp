@@ -2,49 +2,24 @@
 // latency, with the library in process (argument 0) and in vorantis-sat-host (argument 1). The
 // scripted test library, which answers from memory, leaves the framing and the two pipe trips as
 // nearly all that is measured.
-#include "common/PastaBase.h"
-#include "emulator/fixture/DispositivoEmulado.h"
-#include "sat/driver/SatDriver.h"
 
-#include <QDir>
+#include "BancadaDoDriver.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace
 {
 
-struct Bancada {
-    Bancada(bool aIsolar, const QString& aBiblioteca = {})
-        : aparelho(pasta.filePath(QStringLiteral("aparelho")), ConfiguracaoEmulador::pronta())
-    {
-        PastaBase::substituiParaTestes(pasta.filePath(QStringLiteral("base")));
-        QDir().mkpath(PastaBase::sob({QStringLiteral("Log")}));
-        driver.Modelo = TModeloSat::satDinamico_stdcall;
-        driver.NomeDLL = aBiblioteca.isEmpty() ? aparelho.caminhoBiblioteca() : aBiblioteca;
-        driver.ArqLOG = PastaBase::sob({QStringLiteral("Log"), QStringLiteral("log.txt")});
-        driver.Config.setEhUTF8(true);
-        driver.Config.infCFe_versaoDadosEnt = 0.07;
-        driver.ConfigArquivos.SalvarCFe = true;
-        driver.ConfigArquivos.SalvarEnvio = true;
-        driver.ConfigArquivos.SepararPorMes = true;
-        driver.OnGetcodigoDeAtivacao = [](QByteArray& chave) {
-            chave = "12345678";
-        };
-        driver.Isolamento.ativo = aIsolar;
-        driver.Isolamento.programa = QStringLiteral(VORANTIS_SAT_HOST);
-        driver.Isolamento.numeroSerie = QStringLiteral("900004019");
-    }
-    ~Bancada() { PastaBase::substituiParaTestes(QString()); }
-
-    QTemporaryDir pasta;
-    DispositivoEmulado aparelho;
-    TSatDriver driver;
-};
+// Argument 1 runs the library in the host program, 0 in process.
+QString hospedeiro(const benchmark::State& aEstado)
+{
+    return aEstado.range(0) != 0 ? QStringLiteral(VORANTIS_SAT_HOST) : QString();
+}
 
 void consultas(benchmark::State& estado, const QString& aBiblioteca)
 {
-    Bancada bancada(estado.range(0) != 0, aBiblioteca);
+    BancadaDoDriver bancada(aBiblioteca, hospedeiro(estado));
     bancada.driver.Inicializar();
     for (auto _ : estado) {
         bancada.driver.ConsultarSAT();
@@ -70,7 +45,7 @@ BENCHMARK(ConsultarSATSemAparelho)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 // A monitor binds the library afresh at every set-up; the host stays alive between set-ups.
 void CicloConsultarSAT(benchmark::State& estado)
 {
-    Bancada bancada(estado.range(0) != 0);
+    BancadaDoDriver bancada({}, hospedeiro(estado));
     for (auto _ : estado) {
         bancada.driver.Inicializar();
         bancada.driver.ConsultarSAT();
@@ -81,7 +56,7 @@ BENCHMARK(CicloConsultarSAT)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void Venda(benchmark::State& estado)
 {
-    Bancada bancada(estado.range(0) != 0);
+    BancadaDoDriver bancada({}, hospedeiro(estado));
     QFile arquivo(QStringLiteral(VORANTIS_SAMPLES_DIR "/cfe.xml"));
     arquivo.open(QIODevice::ReadOnly);
     const QByteArray documento = arquivo.readAll();

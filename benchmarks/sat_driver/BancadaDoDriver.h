@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/PastaBase.h"
+#include "emulator/fixture/DispositivoEmulado.h"
+#include "sat/driver/SatDriver.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+// A driver ready for commands against an emulated device with no latency (or against
+// aBiblioteca), its log and saved documents in a temporary base folder. With aHospedeiro, the
+// library runs in that host program instead of in process.
+struct BancadaDoDriver {
+    explicit BancadaDoDriver(const QString& aBiblioteca = {}, const QString& aHospedeiro = {})
+        : aparelho(pasta.filePath(QStringLiteral("aparelho")), ConfiguracaoEmulador::pronta())
+    {
+        PastaBase::substituiParaTestes(pasta.filePath(QStringLiteral("base")));
+        QDir().mkpath(PastaBase::sob({QStringLiteral("Log")}));
+        driver.Modelo = TModeloSat::satDinamico_stdcall;
+        driver.NomeDLL = aBiblioteca.isEmpty() ? aparelho.caminhoBiblioteca() : aBiblioteca;
+        driver.ArqLOG = PastaBase::sob({QStringLiteral("Log"), QStringLiteral("log.txt")});
+        driver.Config.setEhUTF8(true);
+        driver.Config.infCFe_versaoDadosEnt = 0.07;
+        driver.ConfigArquivos.SalvarCFe = true;
+        driver.ConfigArquivos.SalvarCFeCanc = true;
+        driver.ConfigArquivos.SalvarEnvio = true;
+        driver.ConfigArquivos.SepararPorMes = true;
+        driver.OnGetcodigoDeAtivacao = [](QByteArray& chave) {
+            chave = "12345678";
+        };
+        driver.Isolamento.ativo = !aHospedeiro.isEmpty();
+        driver.Isolamento.programa = aHospedeiro;
+        driver.Isolamento.numeroSerie = QStringLiteral("900004019");
+    }
+    ~BancadaDoDriver() { PastaBase::substituiParaTestes(QString()); }
+
+    QTemporaryDir pasta;
+    DispositivoEmulado aparelho;
+    TSatDriver driver;
+};

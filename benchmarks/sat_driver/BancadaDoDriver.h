@@ -5,7 +5,9 @@
 #include "sat/driver/SatDriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 // A driver ready for commands against an emulated device with no latency (or against
 // aBiblioteca), its log and saved documents in a temporary base folder. With aHospedeiro, the
@@ -38,3 +40,20 @@ struct BancadaDoDriver {
     DispositivoEmulado aparelho;
     TSatDriver driver;
 };
+
+// One sale of the sample document per iteration through aBancada's driver.
+inline void vendeAmostra(benchmark::State& aEstado, BancadaDoDriver& aBancada)
+{
+    QFile arquivo(QStringLiteral(VORANTIS_SAMPLES_DIR "/cfe.xml"));
+    arquivo.open(QIODevice::ReadOnly);
+    const QByteArray documento = arquivo.readAll();
+    aBancada.driver.Inicializar();
+    for (auto _ : aEstado) {
+        aBancada.driver.CFe().LoadFromXml(documento);
+        aBancada.driver.EnviarDadosVenda();
+        if (aBancada.driver.Resposta().codigoDeRetorno != 6000) {
+            aEstado.SkipWithError("the emulator did not authorise the sale");
+            break;
+        }
+    }
+}

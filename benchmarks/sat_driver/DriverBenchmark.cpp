@@ -2,21 +2,12 @@
 // set-up-and-command cycle (bind the library, ConsultarSAT, release it), as every monitor pass
 // does per device, and one sale with its log lines and saved documents. The same cycle against
 // the scripted test library, which answers from memory, shows the driver's own share.
-
 #include "BancadaDoDriver.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 namespace
 {
-
-QByteArray venda()
-{
-    QFile arquivo(QStringLiteral(VORANTIS_SAMPLES_DIR "/cfe.xml"));
-    arquivo.open(QIODevice::ReadOnly);
-    return arquivo.readAll();
-}
 
 void ciclo(benchmark::State& estado, const QString& biblioteca)
 {
@@ -50,16 +41,7 @@ BENCHMARK(CicloConsultarSATSemAparelho)->Unit(benchmark::kMicrosecond);
 void Venda(benchmark::State& estado)
 {
     BancadaDoDriver bancada;
-    const QByteArray documento = venda();
-    bancada.driver.Inicializar();
-    for (auto _ : estado) {
-        bancada.driver.CFe().LoadFromXml(documento);
-        bancada.driver.EnviarDadosVenda();
-        if (bancada.driver.Resposta().codigoDeRetorno != 6000) {
-            estado.SkipWithError("the emulator did not authorise the sale");
-            break;
-        }
-    }
+    vendeAmostra(estado, bancada);
 }
 BENCHMARK(Venda)->Unit(benchmark::kMicrosecond);
 

@@ -2,10 +2,8 @@
 // latency, with the library in process (argument 0) and in vorantis-sat-host (argument 1). The
 // scripted test library, which answers from memory, leaves the framing and the two pipe trips as
 // nearly all that is measured.
-
 #include "BancadaDoDriver.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
 
 namespace
@@ -57,18 +55,7 @@ BENCHMARK(CicloConsultarSAT)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void Venda(benchmark::State& estado)
 {
     BancadaDoDriver bancada({}, hospedeiro(estado));
-    QFile arquivo(QStringLiteral(VORANTIS_SAMPLES_DIR "/cfe.xml"));
-    arquivo.open(QIODevice::ReadOnly);
-    const QByteArray documento = arquivo.readAll();
-    bancada.driver.Inicializar();
-    for (auto _ : estado) {
-        bancada.driver.CFe().LoadFromXml(documento);
-        bancada.driver.EnviarDadosVenda();
-        if (bancada.driver.Resposta().codigoDeRetorno != 6000) {
-            estado.SkipWithError("the emulator did not authorise the sale");
-            break;
-        }
-    }
+    vendeAmostra(estado, bancada);
 }
 BENCHMARK(Venda)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

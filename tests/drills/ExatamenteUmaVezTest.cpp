@@ -41,20 +41,14 @@ TEST_F(Exercicio, KillingTheServiceAtAnyMomentNeitherDoublesNorLosesACoupon)
     SCOPED_TRACE("seed " + std::to_string(semente));
     QRandomGenerator sorteio(semente);
 
-    int mortes = 0;
-    while (mortes < 15 && processadas(vendas) < vendas.size()) {
-        auto servico = inicia();
-        // The first pass starts one interval (1 s) after the start.
-        servico->aguarda(1000 + sorteio.bounded(900));
-        if (!servico->rodando())
-            FAIL() << servico->relato().toStdString();
-        servico->mata();
-        ++mortes;
-    }
-    RecordProperty("kills", mortes);
+    Mortes mortes;
+    mataAoAcaso(vendas, 15, sorteio, mortes);
+    if (HasFatalFailure())
+        return;
+    RecordProperty("kills", mortes.quantas);
     auto ultimo = terminaTudo(vendas);
     EXPECT_TRUE(ultimo->rodando()) << ultimo->relato().toStdString();
-    EXPECT_GE(mortes, 5) << "the drill ended before it killed the service mid-run";
+    EXPECT_GE(mortes.quantas, 5) << "the drill ended before it killed the service mid-run";
     esperaUmCupomPorVenda(vendas);
     EXPECT_TRUE(ultimo->encerra(30000));
 }
@@ -71,21 +65,15 @@ TEST_F(Exercicio, KillingAServiceThatUsesEveryDeviceAtOnceNeitherDoublesNorLoses
     SCOPED_TRACE("seed " + std::to_string(semente));
     QRandomGenerator sorteio(semente);
 
-    int mortes = 0;
-    int linhasDosTrabalhadores = 0;
-    while (mortes < 12 && processadas(vendas) < vendas.size()) {
-        auto servico = inicia();
-        servico->aguarda(1000 + sorteio.bounded(900));
-        if (!servico->rodando())
-            FAIL() << servico->relato().toStdString();
-        servico->mata();
-        linhasDosTrabalhadores += servico->saida().filter(u"[9000000"_s).size();
-        ++mortes;
-    }
-    RecordProperty("kills", mortes);
+    Mortes mortes;
+    mataAoAcaso(vendas, 12, sorteio, mortes);
+    if (HasFatalFailure())
+        return;
+    RecordProperty("kills", mortes.quantas);
+    const auto linhasDosTrabalhadores = mortes.saidas.filter(u"[9000000"_s).size();
     auto ultimo = terminaTudo(vendas);
     EXPECT_TRUE(ultimo->rodando()) << ultimo->relato().toStdString();
-    EXPECT_GE(mortes, 3) << "the drill ended before it killed the service mid-run";
+    EXPECT_GE(mortes.quantas, 3) << "the drill ended before it killed the service mid-run";
     EXPECT_GT(linhasDosTrabalhadores, 0) << "the devices were not used by workers";
     esperaUmCupomPorVenda(vendas);
     EXPECT_TRUE(ultimo->encerra(30000));

@@ -53,6 +53,21 @@ std::unique_ptr<ServicoEmExercicio> Exercicio::inicia(ServicoEmExercicio::Saida 
     return std::make_unique<ServicoEmExercicio>(trabalho.caminho(), base.caminho(), aSaida);
 }
 
+void Exercicio::mataAoAcaso(const QList<qint32>& aIds, int aMaximo, QRandomGenerator& aSorteio,
+                            Mortes& aMortes)
+{
+    while (aMortes.quantas < aMaximo && processadas(aIds) < aIds.size()) {
+        auto servico = inicia();
+        // The first pass starts one interval (1 s) after the start.
+        servico->aguarda(1000 + aSorteio.bounded(900));
+        if (!servico->rodando())
+            FAIL() << servico->relato().toStdString();
+        servico->mata();
+        aMortes.saidas << servico->saida();
+        ++aMortes.quantas;
+    }
+}
+
 std::unique_ptr<ServicoEmExercicio> Exercicio::terminaTudo(const QList<qint32>& aIds, int aLimiteMs)
 {
     std::unique_ptr<ServicoEmExercicio> servico = inicia();

@@ -8,6 +8,7 @@
 #include "support/LogDoAparelho.h"
 
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <gtest/gtest.h>
 #include <list>
@@ -36,6 +37,16 @@ protected:
 
     std::unique_ptr<ServicoEmExercicio>
     inicia(ServicoEmExercicio::Saida aSaida = ServicoEmExercicio::Saida::Lida);
+
+    struct Mortes {
+        int quantas = 0;
+        QStringList saidas; // what each killed service wrote on standard output
+    };
+    // Starts the service and kills it at a moment aSorteio picks in its first passes, again and
+    // again, until aMaximo kills or every sale of aIds is processed. A service found dead before
+    // its kill fails the test fatally.
+    void mataAoAcaso(const QList<qint32>& aIds, int aMaximo, QRandomGenerator& aSorteio,
+                     Mortes& aMortes);
 
     DiretorioDeTrabalho trabalho;
     PastaDeTeste base;

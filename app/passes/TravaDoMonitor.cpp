@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <utility>
 
 namespace
 {
@@ -42,30 +41,4 @@ std::optional<TTravaDoMonitor> TTravaDoMonitor::tenta(const QString& aArquivo)
         break;
     }
     falhaAoAbrir(aArquivo, QString::fromLocal8Bit(tentativa.erro));
-}
-
-void TTravaDoMonitor::solta() noexcept
-{
-    if (m_alca)
-        TravaDeArquivo::solta(*m_alca);
-    m_alca.reset();
-}
-
-TTravaDoMonitor::TTravaDoMonitor(TTravaDoMonitor&& aOutra) noexcept
-    : m_alca(std::exchange(aOutra.m_alca, std::nullopt))
-{
-}
-
-TTravaDoMonitor& TTravaDoMonitor::operator=(TTravaDoMonitor&& aOutra) noexcept
-{
-    if (this != &aOutra) {
-        solta();
-        m_alca = std::exchange(aOutra.m_alca, std::nullopt);
-    }
-    return *this;
-}
-
-TTravaDoMonitor::~TTravaDoMonitor()
-{
-    solta();
 }

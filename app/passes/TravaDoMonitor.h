@@ -21,19 +21,11 @@ public:
     static std::optional<TTravaDoMonitor> tenta();
     static std::optional<TTravaDoMonitor> tenta(const QString& aArquivo);
 
-    TTravaDoMonitor(TTravaDoMonitor&& aOutra) noexcept;
-    TTravaDoMonitor& operator=(TTravaDoMonitor&& aOutra) noexcept;
-    TTravaDoMonitor(const TTravaDoMonitor&) = delete;
-    TTravaDoMonitor& operator=(const TTravaDoMonitor&) = delete;
-    ~TTravaDoMonitor();
-
 private:
-    using Alca = TravaDeArquivo::Alca;
-    explicit TTravaDoMonitor(Alca aAlca)
-        : m_alca(aAlca)
+    explicit TTravaDoMonitor(TravaDeArquivo::Alca aAlca)
+        : m_posse(aAlca)
     {
     }
-    void solta() noexcept;
 
-    std::optional<Alca> m_alca;
+    TravaDeArquivo::Posse m_posse;
 };

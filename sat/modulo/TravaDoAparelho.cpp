@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -35,30 +34,4 @@ std::optional<TTravaDoAparelho> TTravaDoAparelho::tenta(const QString& aNumeroSe
     }
     throw EVorantis(u"Não foi possível abrir a trava do aparelho %1: %2"_s.arg(
         QDir::toNativeSeparators(caminho), QString::fromLocal8Bit(tentativa.erro)));
-}
-
-void TTravaDoAparelho::solta() noexcept
-{
-    if (m_alca)
-        TravaDeArquivo::solta(*m_alca);
-    m_alca.reset();
-}
-
-TTravaDoAparelho::TTravaDoAparelho(TTravaDoAparelho&& aOutra) noexcept
-    : m_alca(std::exchange(aOutra.m_alca, std::nullopt))
-{
-}
-
-TTravaDoAparelho& TTravaDoAparelho::operator=(TTravaDoAparelho&& aOutra) noexcept
-{
-    if (this != &aOutra) {
-        solta();
-        m_alca = std::exchange(aOutra.m_alca, std::nullopt);
-    }
-    return *this;
-}
-
-TTravaDoAparelho::~TTravaDoAparelho()
-{
-    solta();
 }

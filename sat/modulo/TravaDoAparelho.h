@@ -21,19 +21,11 @@ public:
     // EVorantis when the lock file cannot be opened or created.
     static std::optional<TTravaDoAparelho> tenta(const QString& aNumeroSerie);
 
-    TTravaDoAparelho(TTravaDoAparelho&& aOutra) noexcept;
-    TTravaDoAparelho& operator=(TTravaDoAparelho&& aOutra) noexcept;
-    TTravaDoAparelho(const TTravaDoAparelho&) = delete;
-    TTravaDoAparelho& operator=(const TTravaDoAparelho&) = delete;
-    ~TTravaDoAparelho();
-
 private:
-    using Alca = TravaDeArquivo::Alca;
-    explicit TTravaDoAparelho(Alca aAlca)
-        : m_alca(aAlca)
+    explicit TTravaDoAparelho(TravaDeArquivo::Alca aAlca)
+        : m_posse(aAlca)
     {
     }
-    void solta() noexcept;
 
-    std::optional<Alca> m_alca;
+    TravaDeArquivo::Posse m_posse;
 };

@@ -24,7 +24,7 @@ const QString kErroFalhas = QStringLiteral("[ERRO AO REGISTRAR FALHA DO APARELHO
 // is then no longer waiting) or make this claim fail; the primary key of the in-flight record
 // keeps a second claim out while the first one is open.
 const QString kSqlTravaCupom =
-    QStringLiteral("SELECT ID FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO "
+    QStringLiteral("SELECT XML_ENVIADO FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO "
                    "AND STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
 const QString kSqlInsereAndamento = QStringLiteral(
     "INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
@@ -134,21 +134,23 @@ void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 a
 
 } // namespace
 
-bool Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
-                         qint32 aSessao)
+std::optional<QString> Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom,
+                                           const QString& aNumeroSerie, qint32 aSessao)
 {
     const auto entrada = m_uso.entra();
-    bool reservado = false;
+    std::optional<QString> documento;
     comPrefixo(kErroReservar, [&] {
         try {
             conexao.executa([&](TConexao::Trabalho& t) {
-                reservado = false;
+                documento.reset();
                 TComando trava(conexao, kSqlTravaCupom);
                 trava.inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("STATUS"), Letras::kAguardando);
-                if (trava.executaEm(t).IsEmpty())
+                const TConsulta& linha = trava.executaEm(t);
+                if (linha.IsEmpty())
                     return;
+                const QString xml = linha.Fields(0).AsString();
                 TComando(conexao, kSqlInsereAndamento)
                     .inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
@@ -158,15 +160,15 @@ bool Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& a
                 TComando(conexao, kSqlIncrementaAutorizacoes)
                     .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
                     .executaEm(t);
-                reservado = true;
+                documento = xml;
             });
         } catch (const Fb::EFirebird& e) {
             if (!disputado(e))
                 throw;
-            reservado = false;
+            documento.reset();
         }
     });
-    return reservado;
+    return documento;
 }
 
 void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,

@@ -20,8 +20,10 @@ const QString kErroAtualizarDados = QStringLiteral("[ERRO AO ATUALIZAR DADOS CUP
 const QString kErroAtualizarMensagem = QStringLiteral("[ERRO AO ATUALIZAR MENSAGEM CUPOM]: ");
 const QString kErroAtualizarStatus = QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ");
 
+// The documents stay on the server: each is read when its coupon is claimed (doReservaCupom), so
+// that loading the queue does not fetch every waiting document, one blob at a time.
 const QString kSqlFila = QStringLiteral(
-    "SELECT ID, TIPO_CUPOM, N_VENDA, XML_ENVIADO, NUMERO_SERIE_SAT, NUMERO_CAIXA FROM TB_CUPOM "
+    "SELECT ID, TIPO_CUPOM, N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA FROM TB_CUPOM "
     "WHERE TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS AND XML_ENVIADO <> '' "
     "AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = TB_CUPOM.ID)");
 const QString kSqlAparelhos =

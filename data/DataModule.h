@@ -49,7 +49,8 @@ public:
     // Fills the defaults of a new device row: STATUS "A", AUTORIZACOES 0.
     void qryCrudSATNewRecord(TCrudAparelhos& DataSet);
 
-    // Waiting coupons of one kind ("V" or "C") into qryCupom, on the first row.
+    // Waiting coupons of one kind ("V" or "C") into qryCupom, on the first row: ID, TIPO_CUPOM,
+    // N_VENDA, NUMERO_SERIE_SAT and NUMERO_CAIXA (the document comes with the claim).
     void doCarregaFila(const QString& aTipoCupom);
     // Devices in use, least used first, into qryAparelhoSAT.
     void doCarregaAparelhos();
@@ -72,9 +73,9 @@ public:
     //
     // Claims a waiting coupon for one device call before the device is called: locks its row,
     // writes the in-flight record (device, session, this attachment) and raises the device's
-    // authorisation count. False, with nothing written, when the row is no longer waiting or is
-    // in flight for another monitor.
-    bool doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+    // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked; nothing, with
+    // nothing written, when the row is no longer waiting or is in flight for another monitor.
+    std::optional<QString> doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
                         qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
     // record of the reserved session. Raises, with nothing written, when that record is gone;

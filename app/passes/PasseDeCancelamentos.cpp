@@ -122,7 +122,9 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = false;
     cupom.sessao = m_sat.doReservaSessao();
-    if (!m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao)) {
+    const std::optional<QString> documento =
+        m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao);
+    if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
         return;
     }
@@ -132,7 +134,7 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
         m_log.doAdicionaLog(QStringLiteral("Cancelando Venda ") +
                             campoDoCancelamento(QStringLiteral("N_VENDA")) +
                             QStringLiteral(" ..."));
-        m_sat.doCancelaCupom(campoDoCancelamento(QStringLiteral("XML_ENVIADO")));
+        m_sat.doCancelaCupom(*documento);
     } catch (const EVorantis& e) {
         conclusao.trataFalha(cupom, e.mensagem());
         return;

@@ -66,9 +66,7 @@ bool TPasseDeVendas::processaEmSequencia()
         const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
         m_sat.defineCupomDaChamada(id);
         if (procuraAparelhoLivre(venda)) {
-            venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA")),
-                            campoDaVenda(QStringLiteral("XML_ENVIADO"))},
-                           numeroSerieDoAparelho());
+            venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))}, numeroSerieDoAparelho());
         } else {
             m_log.doAdicionaLog(kAcumulandoTentativas);
             doAplicaRegraDeTentativas(m_dm, id);
@@ -85,8 +83,7 @@ bool TPasseDeVendas::processaEmParalelo()
     QList<TVendaNaFila> vendas;
     for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next())
         vendas.append({fila.FieldByName(QStringLiteral("ID")).AsInteger(),
-                       campoDaVenda(QStringLiteral("N_VENDA")),
-                       campoDaVenda(QStringLiteral("XML_ENVIADO"))});
+                       campoDaVenda(QStringLiteral("N_VENDA"))});
 
     const TPoolDeAparelhos::TResultado resultado =
         TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);

@@ -65,7 +65,9 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
     cupom.descricao = u"Venda "_s + aVenda.nVenda;
     cupom.numeroSerie = aNumeroSerie;
     cupom.sessao = m_sat.doReservaSessao();
-    if (!m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao)) {
+    const std::optional<QString> documento =
+        m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao);
+    if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
         return;
     }
@@ -73,7 +75,7 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
     TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
     try {
         m_log.doAdicionaLog(u"Autorizando Venda "_s + aVenda.nVenda + u" ..."_s);
-        m_sat.doAutorizaCupom(aVenda.xml);
+        m_sat.doAutorizaCupom(*documento);
     } catch (const EVorantis& e) {
         conclusao.trataFalha(cupom, e.mensagem());
         return;

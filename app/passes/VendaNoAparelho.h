@@ -9,11 +9,10 @@ class ILogMonitor;
 class Tdm;
 class TdmSAT;
 
-// A waiting sale as the queue held it when the pass loaded it.
+// A waiting sale as the queue held it when the pass loaded it; its document comes with the claim.
 struct TVendaNaFila {
     qint32 id = 0;
     QString nVenda;
-    QString xml;
 };
 
 // What the sales pass and a worker of the parallel pool do with one device and one sale: take

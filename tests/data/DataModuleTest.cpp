@@ -90,7 +90,7 @@ TEST_F(DataModuleTest, FilaTrazAsColunasQueOsPassesLeem)
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsInteger(), 7);
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsString(),
               QStringLiteral("900004019"));
-    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("XML_ENVIADO")).AsString(),
+    EXPECT_EQ(modulo.doReservaCupom(id, Letras::kCancelamento, QStringLiteral("900004019"), 1),
               cancelamento.xml.toString());
 }
 

@@ -18,7 +18,7 @@ QList<TVendaNaFila> vendas(int aQuantidade)
 {
     QList<TVendaNaFila> lista;
     for (int i = 0; i < aQuantidade; ++i)
-        lista.append({i + 1, QString::number(100 + i), QString()});
+        lista.append({i + 1, QString::number(100 + i)});
     return lista;
 }
 

@@ -75,8 +75,8 @@ public:
     // writes the in-flight record (device, session, this attachment) and raises the device's
     // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked; nothing, with
     // nothing written, when the row is no longer waiting or is in flight for another monitor.
-    std::optional<QString> doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
-                        qint32 aSessao);
+    std::optional<QString> doReservaCupom(qint32 aId, const QString& aTipoCupom,
+                                          const QString& aNumeroSerie, qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
     // record of the reserved session. Raises, with nothing written, when that record is gone;
     // raises EValorRecusado when the server refuses one of the values.

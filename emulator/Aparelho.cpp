@@ -181,8 +181,8 @@ Resposta Aparelho::consultarNumeroSessao(int sessao, const QString& codigo, int 
         r = recusa(sessao, f, 1, QString());
     else if (!ativado())
         r = recusa(sessao, f, 2, QString());
-    else if (const SessaoGuardada* guardada = m_estado.sessao(numero)) {
-        r.campos = guardada->resposta.split(QLatin1Char('|'));
+    else if (const std::optional<QString> guardada = m_estado.respostaDaSessao(numero)) {
+        r.campos = guardada->split(QLatin1Char('|'));
         r.sucesso = true;
     } else
         r = recusa(sessao, f, 3, QStringLiteral("sessão %1 não guardada").arg(numero));

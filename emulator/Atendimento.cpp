@@ -49,9 +49,13 @@ Resposta ocupado(int sessao, Funcao funcao)
 Resposta respostaAnterior(Aparelho& aparelho, int sessao, Funcao funcao)
 {
     Resposta r;
-    const QList<SessaoGuardada>& guardadas = aparelho.estado().sessoes;
-    if (!guardadas.isEmpty() && guardadas.last().numero != sessao)
-        r.campos = guardadas.last().resposta.split(QLatin1Char('|'));
+    const Estado& estado = aparelho.estado();
+    const std::optional<QString> anterior =
+        estado.sessoes.isEmpty() || estado.sessoes.last() == sessao
+            ? std::nullopt
+            : estado.respostaDaSessao(estado.sessoes.last());
+    if (anterior)
+        r.campos = anterior->split(QLatin1Char('|'));
     else
         r = Resposta::simples(sessaoErrada(sessao), funcao, 99);
     r.guardar = false;

@@ -1,6 +1,8 @@
 #include "Estado.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,11 +21,26 @@ QDateTime momentoDe(const QJsonValue& valor)
     return QDateTime::fromString(valor.toString(), Qt::ISODate);
 }
 
+bool escreve(const QString& caminho, const QByteArray& texto, bool semEspera)
+{
+    if (semEspera) {
+        QFile arquivo(caminho);
+        return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               arquivo.write(texto) == texto.size();
+    }
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly))
+        return false;
+    arquivo.write(texto);
+    return arquivo.commit();
+}
+
 } // namespace
 
 Estado Estado::le(const QString& caminho)
 {
     Estado estado;
+    estado.m_pastaSessoes = QFileInfo(caminho).dir().filePath(QStringLiteral("emulador.sessoes"));
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
         return estado;
@@ -32,11 +49,8 @@ Estado Estado::le(const QString& caminho)
         return estado;
     const int n = raiz.value(QStringLiteral("proximoNCFe")).toInt(1);
     estado.proximoNCFe = (n >= 1 && n <= 999999) ? n : 1;
-    for (const QJsonValue& item : raiz.value(QStringLiteral("sessoes")).toArray()) {
-        const QJsonObject o = item.toObject();
-        estado.sessoes.append({o.value(QStringLiteral("numero")).toInt(),
-                               o.value(QStringLiteral("resposta")).toString()});
-    }
+    for (const QJsonValue& item : raiz.value(QStringLiteral("sessoes")).toArray())
+        estado.sessoes.append(item.toInt());
     const QJsonObject venda = raiz.value(QStringLiteral("ultimaVenda")).toObject();
     if (!venda.isEmpty()) {
         UltimaVenda v;
@@ -57,15 +71,21 @@ Estado Estado::le(const QString& caminho)
     return estado;
 }
 
-bool Estado::grava(const QString& caminho, bool semEspera) const
+bool Estado::grava(const QString& caminho, bool semEspera)
 {
+    if (!m_novas.isEmpty())
+        QDir().mkpath(m_pastaSessoes);
+    for (const auto& [numero, resposta] : std::as_const(m_novas)) {
+        if (!escreve(arquivoDaSessao(numero), resposta.toUtf8(), semEspera))
+            return false;
+    }
+    m_novas.clear();
+
     QJsonObject raiz;
     raiz.insert(QStringLiteral("proximoNCFe"), proximoNCFe);
     QJsonArray lista;
-    for (const SessaoGuardada& s : sessoes) {
-        lista.append(QJsonObject{{QStringLiteral("numero"), s.numero},
-                                 {QStringLiteral("resposta"), s.resposta}});
-    }
+    for (const int numero : std::as_const(sessoes))
+        lista.append(numero);
     raiz.insert(QStringLiteral("sessoes"), lista);
     if (ultimaVenda) {
         raiz.insert(QStringLiteral("ultimaVenda"),
@@ -83,34 +103,46 @@ bool Estado::grava(const QString& caminho, bool semEspera) const
     raiz.insert(QStringLiteral("respostaFiscal"), respostaFiscal);
     raiz.insert(QStringLiteral("estadoOperacao"), estadoOperacao);
 
-    const QByteArray texto = QJsonDocument(raiz).toJson(QJsonDocument::Indented);
-    if (semEspera) {
-        QFile arquivo(caminho);
-        return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-               arquivo.write(texto) == texto.size();
-    }
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly))
+    if (!escreve(caminho, QJsonDocument(raiz).toJson(QJsonDocument::Indented), semEspera))
         return false;
-    arquivo.write(texto);
-    return arquivo.commit();
+    for (const int numero : std::as_const(m_descartadas)) {
+        if (!sessoes.contains(numero))
+            QFile::remove(arquivoDaSessao(numero));
+    }
+    m_descartadas.clear();
+    return true;
 }
 
 void Estado::guardaSessao(int numero, const QString& resposta)
 {
-    sessoes.removeIf([numero](const SessaoGuardada& s) { return s.numero == numero; });
-    sessoes.append({numero, resposta});
-    while (sessoes.size() > sessoesGuardadas)
-        sessoes.removeFirst();
+    sessoes.removeAll(numero);
+    sessoes.append(numero);
+    m_novas.removeIf([numero](const auto& nova) { return nova.first == numero; });
+    m_novas.append({numero, resposta});
+    while (sessoes.size() > sessoesGuardadas) {
+        const int antiga = sessoes.takeFirst();
+        m_novas.removeIf([antiga](const auto& nova) { return nova.first == antiga; });
+        m_descartadas.append(antiga);
+    }
 }
 
-const SessaoGuardada* Estado::sessao(int numero) const
+std::optional<QString> Estado::respostaDaSessao(int numero) const
 {
-    for (const SessaoGuardada& s : sessoes) {
-        if (s.numero == numero)
-            return &s;
+    if (!sessoes.contains(numero))
+        return std::nullopt;
+    for (const auto& [novo, resposta] : m_novas) {
+        if (novo == numero)
+            return resposta;
     }
-    return nullptr;
+    QFile arquivo(arquivoDaSessao(numero));
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(arquivo.readAll());
+}
+
+QString Estado::arquivoDaSessao(int numero) const
+{
+    return QDir(m_pastaSessoes).filePath(QString::number(numero));
 }
 
 int Estado::tomaNCFe()

@@ -16,17 +16,13 @@ struct UltimaVenda {
     bool cancelada = false;
 };
 
-// The answer of one earlier session, for ConsultarNumeroSessao.
-struct SessaoGuardada {
-    int numero = 0;
-    QString resposta;
-};
-
 // What the device remembers between calls, kept in "emulador.estado" beside the library,
-// because the program unloads and loads the library again before every operation.
+// because the program unloads and loads the library again before every operation. The answers
+// of the kept sessions, a few kilobytes each, are files of their own in "emulador.sessoes", so
+// that a call reads and writes only its own answer and not all the others.
 struct Estado {
     int proximoNCFe = 1;
-    QList<SessaoGuardada> sessoes; // oldest first
+    QList<int> sessoes; // the numbers of the kept sessions, oldest first
     std::optional<UltimaVenda> ultimaVenda;
     QString ultimoCFe; // key of the last document issued, sale or cancellation
     QDateTime dhUltimoCFe;
@@ -39,13 +35,23 @@ struct Estado {
     // A missing file gives a fresh device; a damaged one too, so that a device never refuses
     // to start because of its own memory.
     static Estado le(const QString& caminho);
-    // Replaces the file safely, waiting for the disk; semEspera rewrites it in place instead.
-    bool grava(const QString& caminho, bool semEspera = false) const;
+    // Replaces the files safely, waiting for the disk; semEspera rewrites them in place instead.
+    // A new answer is written before the state that lists it.
+    bool grava(const QString& caminho, bool semEspera = false);
 
     // Keeps the answer, replacing an older one of the same session and dropping the oldest
     // beyond the limit.
     void guardaSessao(int numero, const QString& resposta);
-    const SessaoGuardada* sessao(int numero) const;
+    // The kept answer of that session; nothing when it is not kept.
+    std::optional<QString> respostaDaSessao(int numero) const;
     // The next document number, from 1 to 999999 and round again.
     int tomaNCFe();
+
+private:
+    QString arquivoDaSessao(int numero) const;
+
+    QString m_pastaSessoes;
+    // Answers kept since the state was read, not yet written.
+    QList<std::pair<int, QString>> m_novas;
+    QList<int> m_descartadas;
 };

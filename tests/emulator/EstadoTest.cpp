@@ -107,4 +107,29 @@ TEST_F(Estado, AddsTheProcessorTimeOfEachCallWhenAskedTo)
     EXPECT_GT(total(), depoisDaVenda);
 }
 
+// Each call reads and writes only its own answer: the state file does not grow with the answers,
+// and the answers of sessions beyond the kept ones go from the disk.
+TEST_F(Estado, KeepsTheLastSessionsAnswersEachInAFileOfItsOwn)
+{
+    QList<RespostaSat> vendas;
+    for (int sessao = 701; sessao <= 725; ++sessao) {
+        vendas.append(vende(documentoVenda(), sessao));
+        ASSERT_EQ(vendas.last().codigo(), QStringLiteral("06000")) << vendas.last().texto;
+    }
+    recarrega();
+
+    EXPECT_EQ(RespostaSat(sat().ConsultarNumeroSessao(801, codigoAtivacao, 706)).texto,
+              vendas[5].texto);
+    EXPECT_EQ(RespostaSat(sat().ConsultarNumeroSessao(802, codigoAtivacao, 725)).texto,
+              vendas.last().texto);
+    EXPECT_NE(RespostaSat(sat().ConsultarNumeroSessao(803, codigoAtivacao, 705)).codigo(),
+              QStringLiteral("06000"))
+        << "session 705 is beyond the 20 kept";
+    const QDir sessoes(QFileInfo(aparelho.arquivoEstado()).dir().filePath(
+        QStringLiteral("emulador.sessoes")));
+    EXPECT_EQ(sessoes.entryList(QDir::Files).size(), 20);
+    // It still holds the last fiscal answer, for ConsultarUltimaSessaoFiscal.
+    EXPECT_LT(QFileInfo(aparelho.arquivoEstado()).size(), 2 * vendas.last().texto.size());
+}
+
 } // namespace

@@ -125,8 +125,8 @@ TEST_F(Estado, KeepsTheLastSessionsAnswersEachInAFileOfItsOwn)
     EXPECT_NE(RespostaSat(sat().ConsultarNumeroSessao(803, codigoAtivacao, 705)).codigo(),
               QStringLiteral("06000"))
         << "session 705 is beyond the 20 kept";
-    const QDir sessoes(QFileInfo(aparelho.arquivoEstado()).dir().filePath(
-        QStringLiteral("emulador.sessoes")));
+    const QDir sessoes(
+        QFileInfo(aparelho.arquivoEstado()).dir().filePath(QStringLiteral("emulador.sessoes")));
     EXPECT_EQ(sessoes.entryList(QDir::Files).size(), 20);
     // It still holds the last fiscal answer, for ConsultarUltimaSessaoFiscal.
     EXPECT_LT(QFileInfo(aparelho.arquivoEstado()).size(), 2 * vendas.last().texto.size());

@@ -22,10 +22,12 @@ const QString kErroFalhas = QStringLiteral("[ERRO AO REGISTRAR FALHA DO APARELHO
 
 // Locking the row makes a monitor that is ending it at this moment either finish first (the row
 // is then no longer waiting) or make this claim fail; the primary key of the in-flight record
-// keeps a second claim out while the first one is open.
-const QString kSqlTravaCupom =
-    QStringLiteral("SELECT XML_ENVIADO FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO "
-                   "AND STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+// keeps a second claim out while the first one is open. The server may match the row as it was
+// before another monitor's end committed and then lock it as it is after that commit: the kind
+// and status come back with the document and are checked again on the locked row.
+const QString kSqlTravaCupom = QStringLiteral(
+    "SELECT XML_ENVIADO, TIPO_CUPOM, STATUS_PROCESSAMENTO FROM TB_CUPOM WHERE ID = :ID "
+    "AND TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
 const QString kSqlInsereAndamento = QStringLiteral(
     "INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
     "CONEXAO) VALUES (:ID, :TIPO, :SERIE, :SESSAO, CURRENT_CONNECTION)");
@@ -148,7 +150,8 @@ std::optional<QString> Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("STATUS"), Letras::kAguardando);
                 const TConsulta& linha = trava.executaEm(t);
-                if (linha.IsEmpty())
+                if (linha.IsEmpty() || linha.Fields(1).AsString() != aTipoCupom ||
+                    linha.Fields(2).AsString() != Letras::kAguardando)
                     return;
                 const QString xml = linha.Fields(0).AsString();
                 TComando(conexao, kSqlInsereAndamento)

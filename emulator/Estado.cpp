@@ -49,8 +49,12 @@ Estado Estado::le(const QString& caminho)
         return estado;
     const int n = raiz.value(QStringLiteral("proximoNCFe")).toInt(1);
     estado.proximoNCFe = (n >= 1 && n <= 999999) ? n : 1;
-    for (const QJsonValue& item : raiz.value(QStringLiteral("sessoes")).toArray())
-        estado.sessoes.append(item.toInt());
+    // A state written before the answers had files of their own lists objects: those sessions
+    // are forgotten.
+    for (const QJsonValue& item : raiz.value(QStringLiteral("sessoes")).toArray()) {
+        if (item.isDouble())
+            estado.sessoes.append(item.toInt());
+    }
     const QJsonObject venda = raiz.value(QStringLiteral("ultimaVenda")).toObject();
     if (!venda.isEmpty()) {
         UltimaVenda v;

@@ -4,6 +4,7 @@
 #include "common/Erro.h"
 #include "support/Ambiente.h"
 #include "support/Espera.h"
+#include "support/Sinal.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -176,7 +177,7 @@ TEST_P(VorantisdTest, TheServiceStopsCleanlyOnTheSignal)
     servico.waitForFinished(2500);
     ASSERT_EQ(servico.state(), QProcess::Running) << "the service never stops by itself";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(servico.processId()), GetParam()), 0);
+    ASSERT_TRUE(sinalizaSeRodando(servico, GetParam()));
     ASSERT_TRUE(servico.waitForFinished(10000));
     EXPECT_EQ(servico.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(servico.exitCode(), 0);

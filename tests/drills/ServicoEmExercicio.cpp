@@ -1,5 +1,7 @@
 #include "ServicoEmExercicio.h"
 
+#include "support/Sinal.h"
+
 #include <QDeadlineTimer>
 #include <csignal>
 #include <stdexcept>
@@ -68,14 +70,14 @@ void ServicoEmExercicio::aguarda(int aMs)
 
 void ServicoEmExercicio::mata()
 {
-    ::kill(static_cast<pid_t>(m_processo.processId()), SIGKILL);
+    sinalizaSeRodando(m_processo, SIGKILL);
     m_processo.waitForFinished(10000);
     le();
 }
 
 bool ServicoEmExercicio::encerra(int aMs)
 {
-    ::kill(static_cast<pid_t>(m_processo.processId()), SIGTERM);
+    sinalizaSeRodando(m_processo, SIGTERM);
     const bool terminou = m_processo.waitForFinished(aMs);
     le();
     return terminou;

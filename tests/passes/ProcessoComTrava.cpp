@@ -1,5 +1,7 @@
 #include "ProcessoComTrava.h"
 
+#include "support/Sinal.h"
+
 #include <csignal>
 #include <stdexcept>
 
@@ -23,8 +25,6 @@ ProcessoComTrava::~ProcessoComTrava()
 
 void ProcessoComTrava::mata()
 {
-    if (m_processo.state() == QProcess::NotRunning)
-        return;
-    ::kill(static_cast<pid_t>(m_processo.processId()), SIGKILL);
-    m_processo.waitForFinished(10000);
+    if (sinalizaSeRodando(m_processo, SIGKILL))
+        m_processo.waitForFinished(10000);
 }

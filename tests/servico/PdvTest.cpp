@@ -1,5 +1,6 @@
 #include "ServicoReal.h"
 #include "config/HelperIni.h"
+#include "support/Sinal.h"
 
 #include <QDir>
 #include <QProcess>
@@ -282,7 +283,7 @@ TEST_F(PdvReal, AnInterruptedLoadStopsInsertingWaitsForItsSalesAndSummarisesThem
     inicia(processo, {u"carga"_s, u"--vendas"_s, u"1000"_s, u"--caixas"_s, u"3"_s});
     ASSERT_TRUE(servico.esperaAte([&] { return linhas(u"STATUS_PROCESSAMENTO = 'P'"_s) >= 3; }));
 
-    ::kill(static_cast<pid_t>(processo.processId()), SIGINT);
+    ASSERT_TRUE(sinalizaSeRodando(processo, SIGINT)) << "the load ended before the interruption";
     servico.esperaAte([&] { return terminou(processo); }, 60000);
     const Execucao e = conclui(processo, 1000);
 

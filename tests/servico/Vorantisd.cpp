@@ -1,9 +1,9 @@
 #include "Vorantisd.h"
 
+#include "support/Sinal.h"
+
 #include <QDeadlineTimer>
-#include <csignal>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace
 {
@@ -64,7 +64,7 @@ bool Vorantisd::esperaLinha(const QString& aLinha, int aMs)
 
 bool Vorantisd::encerra(int aSinal, int aMs)
 {
-    ::kill(static_cast<pid_t>(m_processo.processId()), aSinal);
+    sinalizaSeRodando(m_processo, aSinal);
     const bool terminou = m_processo.waitForFinished(aMs);
     le();
     return terminou;

@@ -80,10 +80,6 @@ private:
     std::size_t m_posicao = 0;
 };
 
-template <class... F> struct Visitas : F... {
-    using F::operator()...;
-};
-
 int inteiro(const Chamada& aChamada, std::size_t aIndice)
 {
     const int* valor = std::get_if<int>(&aChamada.argumentos.at(aIndice));

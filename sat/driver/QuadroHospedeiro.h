@@ -66,6 +66,13 @@ struct PedidoInvalido {
 using Resposta =
     std::variant<Vinculado, Liberado, RespostaDaBiblioteca, FalhaDaBiblioteca, PedidoInvalido>;
 
+// One lambda per alternative of a Pedido or a Resposta, for std::visit. The deduction guide is
+// spelled out: clang 14 does not deduce the arguments of an aggregate's template.
+template <class... F> struct Visitas : F... {
+    using F::operator()...;
+};
+template <class... F> Visitas(F...) -> Visitas<F...>;
+
 // A frame's payload that cannot be read.
 class QuadroInvalido : public std::runtime_error
 {

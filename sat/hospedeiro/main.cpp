@@ -17,10 +17,6 @@ using namespace QuadroHospedeiro;
 namespace
 {
 
-template <class... F> struct Visitas : F... {
-    using F::operator()...;
-};
-
 Resposta atende(BibliotecaSat& aBiblioteca, const Pedido& aPedido)
 {
     return std::visit(Visitas{

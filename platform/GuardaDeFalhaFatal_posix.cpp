@@ -27,8 +27,13 @@ struct TChamadaEmCurso {
     std::atomic<pid_t> thread{0};
     char texto[kTamanhoTexto];
     // An alternate stack per call, so that a library that overflowed its stack still gets its
-    // report, even when two threads fail at once.
+    // report, even when two threads fail at once. It is the thread's alternate stack only while
+    // the call lasts: the one the thread had before (its own, or the one a sanitizer's runtime
+    // gave it and unmaps when the thread ends) is put back when the call ends, so that no two
+    // threads ever share this buffer.
     alignas(16) char pilha[64 * 1024];
+    stack_t pilhaAnterior;
+    bool trocouPilha;
 };
 
 char g_pasta[kTamanhoPasta] = {};
@@ -36,6 +41,10 @@ TChamadaEmCurso g_chamadas[kChamadas];
 std::mutex g_preparo;
 // What handled each signal before, put back before the signal is raised again.
 struct sigaction g_anteriores[kSinais.size()];
+// Set by the first fatal signal that reports a call. A crash handler further down the chain often
+// ends in abort(), which comes back here as a second signal; the report names the first one.
+std::atomic<bool> g_relatado{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written in a signal handler");
 
 pid_t estaThread()
 {
@@ -88,7 +97,8 @@ void junta(char* aDestino, std::size_t aTamanho, const char* aParte)
 
 extern "C" void aoSinalFatal(int aSinal)
 {
-    if (const TChamadaEmCurso* chamada = chamadaDestaThread()) {
+    const TChamadaEmCurso* chamada = chamadaDestaThread();
+    if (chamada && !g_relatado.exchange(true)) {
         char sinal[21];
         numero(sinal, static_cast<unsigned long long>(aSinal));
         char linha[kTamanhoTexto + 64] = "sinal=";
@@ -114,7 +124,8 @@ extern "C" void aoSinalFatal(int aSinal)
             junta(caminho, sizeof caminho, "-");
             junta(caminho, sizeof caminho, processo);
             junta(caminho, sizeof caminho, GuardaDeFalhaFatal::kSufixoPendente);
-            const int fd = ::open(caminho, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+            // O_EXCL: a file of that name is this process's report, written already.
+            const int fd = ::open(caminho, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
             if (fd >= 0) {
                 escreve(fd, "Falha fatal na biblioteca do aparelho SAT\n");
                 escreve(fd, linha);
@@ -169,7 +180,7 @@ TChamada::TChamada(const std::string& aFuncao, const std::string& aIdentificacao
     stack_t pilha = {};
     pilha.ss_sp = livre->pilha;
     pilha.ss_size = sizeof livre->pilha;
-    ::sigaltstack(&pilha, nullptr);
+    livre->trocouPilha = ::sigaltstack(&pilha, &livre->pilhaAnterior) == 0;
 
     const std::string texto = "funcao=" + aFuncao + " " + aIdentificacao;
     livre->texto[0] = '\0';
@@ -185,6 +196,11 @@ TChamada::~TChamada()
     auto* chamada = static_cast<TChamadaEmCurso*>(m_chamada);
     chamada->texto[0] = '\0';
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (chamada->trocouPilha) {
+        // Given back as it was reported, less the flag that said it was in use at that moment.
+        chamada->pilhaAnterior.ss_flags &= ~SS_ONSTACK;
+        ::sigaltstack(&chamada->pilhaAnterior, nullptr);
+    }
     chamada->thread.store(0);
 }
 

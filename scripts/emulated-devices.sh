@@ -52,6 +52,11 @@ COMMIT;
 SQL
 }
 
+# count_devices DATABASE: how many rows TB_APARELHO_SAT holds, active or not.
+count_devices() {
+  printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM TB_APARELHO_SAT;\n' | run_sql "$1" | tr -d ' \n'
+}
+
 # write_config_ini FOLDER DATABASE [INTERVAL]: a Config.ini for the service and vorantis-pdv.
 write_config_ini() {
   mkdir -p "$1"

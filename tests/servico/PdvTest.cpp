@@ -138,6 +138,8 @@ TEST_F(PdvReal, ARefusedSaleEndsWithCodeOneAndTheMessageAndAnUnservedOneWithCode
         EXPECT_EQ(e.codigo, 1) << e.saida.toStdString();
         EXPECT_EQ(valor(e.saida, u"STATUS_CUPOM"_s), u"E"_s);
         EXPECT_FALSE(valor(e.saida, u"MENSAGEM"_s).isEmpty());
+        EXPECT_TRUE(e.erros.isEmpty()) << "a device is in use, so there is nothing to advise: "
+                                       << e.erros.join(u'\n').toStdString();
         ASSERT_TRUE(servico.encerra(SIGTERM));
     }
     {
@@ -148,6 +150,34 @@ TEST_F(PdvReal, ARefusedSaleEndsWithCodeOneAndTheMessageAndAnUnservedOneWithCode
         EXPECT_TRUE(e.erros.first().startsWith(u"vorantis-pdv: "_s));
         EXPECT_EQ(linhas(u"STATUS_PROCESSAMENTO = 'A'"_s), 1) << "the sale stays queued";
     }
+}
+
+TEST_F(PdvReal, ASaleNoDeviceCanServeSaysWhatToDoAndLeavesTheEmptyFieldsEmpty)
+{
+    // The only device is registered but out of use.
+    registraAparelho(u"900000001"_s, 0, ConfiguracaoEmulador::pronta());
+    banco.executa(u"UPDATE TB_APARELHO_SAT SET STATUS = 'I'"_s);
+    THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
+                              u"1"_s);
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(aguardaEscuta(servico));
+
+    const Execucao e = pdv({u"venda"_s, amostra(), u"--esperar"_s, u"30"_s}, &servico);
+
+    EXPECT_EQ(e.codigo, 1) << e.saida.toStdString();
+    EXPECT_EQ(valor(e.saida, u"STATUS_CUPOM"_s), u"E"_s);
+    for (const QString& vazio : {u"NUMERO_CUPOM"_s, u"CHAVE"_s, u"NUMERO_SERIE_SAT"_s}) {
+        EXPECT_TRUE(e.saida.contains(
+            QRegularExpression(u"^%1: $"_s.arg(vazio), QRegularExpression::MultilineOption)))
+            << vazio.toStdString()
+            << " is printed empty, as the row holds it: " << e.saida.toStdString();
+    }
+    ASSERT_EQ(e.erros.size(), 1) << e.erros.join(u'\n').toStdString();
+    EXPECT_TRUE(e.erros.first().startsWith(
+        u"vorantis-pdv: o banco de dados não tem nenhum aparelho SAT cadastrado e ativo"_s))
+        << e.erros.first().toStdString();
+    EXPECT_TRUE(e.erros.first().contains(u"Cadastro de SAT"_s));
+    ASSERT_TRUE(servico.encerra(SIGTERM));
 }
 
 struct EntradaRuim {

@@ -25,6 +25,8 @@ const QString kTemAviso =
     QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TB_CUPOM' AND "
                    "COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 AND RDB$TRIGGER_SOURCE CONTAINING "
                    "'VORANTIS_PROCESSADO'");
+const QString kAparelhosAtivos =
+    QStringLiteral("SELECT COUNT(*) FROM TB_APARELHO_SAT WHERE STATUS = 'A'");
 
 QString linha(const QString& aTexto)
 {
@@ -101,12 +103,24 @@ std::optional<TResultado> TPontoDeVenda::le(qint32 aId)
     TResultado r;
     r.id = aId;
     r.statusCupom = m_leitura.FieldByName(QStringLiteral("STATUS_CUPOM")).AsString();
-    r.numeroCupom = m_leitura.FieldByName(QStringLiteral("NUMERO_CUPOM")).AsLargeInt();
+    r.numeroCupom = m_leitura.FieldByName(QStringLiteral("NUMERO_CUPOM")).AsString();
     r.chave = m_leitura.FieldByName(QStringLiteral("CHAVE")).AsString();
-    r.serie = m_leitura.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsLargeInt();
-    r.retorno = m_leitura.FieldByName(QStringLiteral("CODIGO_RETORNO")).AsInteger();
+    r.serie = m_leitura.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsString();
+    r.retorno = m_leitura.FieldByName(QStringLiteral("CODIGO_RETORNO")).AsString();
     r.mensagem = m_leitura.FieldByName(QStringLiteral("MENSAGEM")).AsString();
     return r;
+}
+
+std::optional<bool> TPontoDeVenda::temAparelhoAtivo()
+{
+    try {
+        TConsulta aparelhos(m_conexao);
+        aparelhos.setSQL(kAparelhosAtivos);
+        aparelhos.Open();
+        return aparelhos.Fields(0).AsInteger() > 0;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void TPontoDeVenda::esperaAviso(milliseconds aLimite)

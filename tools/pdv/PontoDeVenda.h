@@ -20,14 +20,14 @@ struct TPedido {
     qint64 serie = 0; // cancellations only
 };
 
-// What the server wrote into a finished row.
+// What the server wrote into a finished row, as text: a column the row left empty is empty here.
 struct TResultado {
     qint32 id = 0;
     QString statusCupom;
-    qint64 numeroCupom = 0;
+    QString numeroCupom;
     QString chave;
-    qint64 serie = 0;
-    qint32 retorno = 0;
+    QString serie;
+    QString retorno;
     QString mensagem;
 };
 
@@ -51,6 +51,9 @@ public:
     std::optional<TResultado> aguarda(qint32 aId, std::chrono::milliseconds aPrazo);
 
     bool ouveAvisos() const { return m_ouveAvisos; }
+
+    // Whether the database holds a device in use; nothing when this user may not read the devices.
+    std::optional<bool> temAparelhoAtivo();
 
 private:
     std::optional<TResultado> le(qint32 aId);

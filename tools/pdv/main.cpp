@@ -19,6 +19,12 @@ enum Saida { kFinalizado = 0, kComErro = 1, kTempoEsgotado = 2, kFalha = 3 };
 
 std::atomic<bool> g_parar{false};
 
+const QString kSemAparelho = QStringLiteral(
+    "vorantis-pdv: o banco de dados não tem nenhum aparelho SAT cadastrado e ativo, por isso o "
+    "Vorantis não pôde atender o cupom: cadastre um aparelho na janela \"Cadastro de SAT\" (ou, "
+    "para experimentar, rode ./scripts/run, que prepara um aparelho emulado num banco sem "
+    "aparelhos) e envie o cupom de novo\n");
+
 void aoInterromper(int)
 {
     g_parar = true;
@@ -74,7 +80,12 @@ int umCupom(const TArgumentosPdv& a)
                 .arg(resultado->retorno)
                 // The server's messages may span lines; one line keeps the output parseable.
                 .arg(resultado->mensagem.simplified()));
-    return resultado->statusCupom == QStringLiteral("F") ? kFinalizado : kComErro;
+    if (resultado->statusCupom == QStringLiteral("F"))
+        return kFinalizado;
+    const std::optional<bool> temAparelho = pdv.temAparelhoAtivo();
+    if (temAparelho && !*temAparelho)
+        escreve(stderr, kSemAparelho);
+    return kComErro;
 }
 
 void gravaLatencias(const QString& aArquivo, const QList<double>& aLatencias)

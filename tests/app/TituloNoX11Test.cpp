@@ -1,7 +1,6 @@
 #include "support/Ambiente.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace
@@ -24,7 +23,8 @@ printf '%s\n' "$nome"
 
 TEST(TituloNoX11, TheWindowSystemShowsTheCaptionWithNothingAppended)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty());
+    // The script below runs xwininfo on the virtual display.
+    programaExterno(QStringLiteral("xwininfo"), QStringLiteral("x11-utils"));
     DiretorioDeTrabalho trabalho;
     // A socket folder of its own keeps this copy apart from any other running for this user.
     PastaDeTeste temporaria;
@@ -36,7 +36,7 @@ TEST(TituloNoX11, TheWindowSystemShowsTheCaptionWithNothingAppended)
     QProcess xvfb;
     xvfb.setProcessEnvironment(ambiente);
     xvfb.setWorkingDirectory(trabalho.caminho());
-    xvfb.start(QStringLiteral("xvfb-run"),
+    xvfb.start(programaExterno(QStringLiteral("xvfb-run"), QStringLiteral("xvfb")),
                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
                 QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kRoteiro),
                 QStringLiteral("sh"), QStringLiteral(VORANTIS_EXECUTAVEL)});

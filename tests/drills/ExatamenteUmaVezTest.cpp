@@ -4,6 +4,7 @@
 #include "config/HelperIni.h"
 #include "data/DataModule.h"
 #include "platform/GuardaDeFalhaFatal.h"
+#include "support/Ambiente.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,8 @@ void gfix(const QString& aBanco, const QStringList& aArgumentos)
     env.insert(u"ISC_PASSWORD"_s, BancoDeTeste::senha());
     processo.setProcessEnvironment(env);
     processo.setProcessChannelMode(QProcess::MergedChannels);
-    processo.start(u"gfix"_s, aArgumentos + QStringList{u"localhost/3050:"_s + aBanco});
+    processo.start(programaExterno(u"gfix"_s, u"firebird3.0-utils"_s),
+                   aArgumentos + QStringList{u"localhost/3050:"_s + aBanco});
     if (!processo.waitForFinished(60000) || processo.exitCode() != 0)
         throw std::runtime_error("gfix failed: " + processo.readAll().toStdString());
 }

@@ -1,4 +1,5 @@
 #include "AmbientePasses.h"
+#include "support/Ambiente.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,7 +21,8 @@ void gfix(const QString& aBanco, const QStringList& aArgumentos)
     env.insert(u"ISC_PASSWORD"_s, BancoDeTeste::senha());
     processo.setProcessEnvironment(env);
     processo.setProcessChannelMode(QProcess::MergedChannels);
-    processo.start(u"gfix"_s, aArgumentos + QStringList{u"localhost/3050:"_s + aBanco});
+    processo.start(programaExterno(u"gfix"_s, u"firebird3.0-utils"_s),
+                   aArgumentos + QStringList{u"localhost/3050:"_s + aBanco});
     if (!processo.waitForFinished(60000) || processo.exitCode() != 0)
         throw std::runtime_error("gfix failed: " + processo.readAll().toStdString());
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <stdexcept>
 
 PastaDeTeste::PastaDeTeste()
@@ -79,6 +80,16 @@ void PrintTo(const QString& texto, std::ostream* saida)
 void PrintTo(const QByteArray& bytes, std::ostream* saida)
 {
     *saida << '"' << bytes.toPercentEncoding(" =[]/.,;:-_()<>|!?").toStdString() << '"';
+}
+
+QString programaExterno(const QString& aPrograma, const QString& aPacote)
+{
+    const QString caminho = QStandardPaths::findExecutable(aPrograma);
+    if (caminho.isEmpty())
+        throw std::runtime_error(aPrograma.toStdString() +
+                                 " is not installed: install the package " + aPacote.toStdString() +
+                                 " (scripts/setup does)");
+    return caminho;
 }
 
 QByteArray amostra(const QString& aCaminhoRelativo)

@@ -55,6 +55,11 @@ private:
     PastaDeTeste m_pasta;
 };
 
+// The full path of an outside program a test runs. Raises std::runtime_error naming the Debian
+// package that provides it when it is not on the PATH, so that a machine set up by hand says what
+// it lacks instead of failing somewhere in the program's output.
+QString programaExterno(const QString& aPrograma, const QString& aPacote);
+
 // A file of tests/samples, by its path under that folder. Raises std::runtime_error when the
 // file cannot be read.
 QByteArray amostra(const QString& aCaminhoRelativo);

@@ -231,7 +231,7 @@ QString BancoDeTeste::isqlEm(const QString& caminho, const QString& script, int 
     QTemporaryFile arquivo;
     if (!arquivo.open() || arquivo.write(CodePage::paraCp1252(script)) < 0 || !arquivo.flush())
         throw std::runtime_error("cannot write the isql-fb script");
-    processo.start(QStringLiteral("isql-fb"),
+    processo.start(programaExterno(QStringLiteral("isql-fb"), QStringLiteral("firebird3.0-utils")),
                    {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-charset"),
                     QStringLiteral("WIN1252"), QStringLiteral("-i"), arquivo.fileName(),
                     QStringLiteral("localhost/3050:") + caminho});

@@ -34,6 +34,35 @@ void escreveTexto(std::string& aDestino, const std::string& aTexto)
     aDestino += aTexto;
 }
 
+// A failure's kind as one byte, so that the driver words a failure in the host as it words the
+// same failure in its own process.
+char codigoDaFalha(FalhaBibliotecaSat::Tipo aTipo)
+{
+    switch (aTipo) {
+    case FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado:
+        return 'a';
+    case FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada:
+        return 'b';
+    case FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada:
+        return 'f';
+    }
+    throw QuadroInvalido("unknown failure kind");
+}
+
+FalhaBibliotecaSat::Tipo tipoDaFalha(char aCodigo)
+{
+    switch (aCodigo) {
+    case 'a':
+        return FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado;
+    case 'b':
+        return FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada;
+    case 'f':
+        return FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada;
+    default:
+        throw QuadroInvalido("unknown failure kind");
+    }
+}
+
 class Leitor final
 {
 public:
@@ -147,8 +176,7 @@ std::string codifica(const Resposta& aResposta)
                    },
                    [&](const FalhaDaBiblioteca& f) {
                        corpo += kFalhaDaBiblioteca;
-                       corpo +=
-                           f.tipo == FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado ? 'a' : 'f';
+                       corpo += codigoDaFalha(f.tipo);
                        escreveTexto(corpo, f.funcao);
                        escreveTexto(corpo, f.detalhe);
                    },
@@ -222,8 +250,7 @@ Resposta leResposta(std::string_view aCorpo)
         break;
     case kFalhaDaBiblioteca: {
         FalhaDaBiblioteca falha;
-        falha.tipo = leitor.byte() == 'a' ? FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado
-                                          : FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada;
+        falha.tipo = tipoDaFalha(leitor.byte());
         falha.funcao = leitor.texto();
         falha.detalhe = leitor.texto();
         resposta = std::move(falha);

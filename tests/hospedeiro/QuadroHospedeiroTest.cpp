@@ -57,6 +57,9 @@ TEST(QuadroHospedeiro, EveryReplyComesBackAsItWasSent)
          FalhaDaBiblioteca{FalhaBibliotecaSat::Tipo::ArquivoNaoEncontrado, "", "/x/sat.so"}},
         {"missing function", FalhaDaBiblioteca{FalhaBibliotecaSat::Tipo::FuncaoNaoCarregada,
                                                "AtivarSAT", "undefined symbol: AtivarSAT"}},
+        {"refused by the loader",
+         FalhaDaBiblioteca{FalhaBibliotecaSat::Tipo::BibliotecaNaoCarregada, "",
+                           "/x/sat.so: invalid ELF header"}},
         {"refused", PedidoInvalido{"frame ends early"}},
     };
     for (const auto& [nome, resposta] : casos) {
@@ -101,6 +104,9 @@ TEST(QuadroHospedeiro, UnknownKindsFunctionsAndLengthsAreRefused)
         SCOPED_TRACE(nome);
         EXPECT_THROW(lePedido(corpo), QuadroInvalido);
     }
+    std::string falhaDesconhecida = codifica(FalhaDaBiblioteca{});
+    falhaDesconhecida[1] = 'x';
+    EXPECT_THROW(leResposta(falhaDesconhecida), QuadroInvalido);
     EXPECT_THROW(leResposta(codifica(Liberacao{})), QuadroInvalido);
 
     EXPECT_EQ(tamanhoDoCorpo(emQuadro(std::string(300, 'x'))), 300u);

@@ -13,6 +13,28 @@ install(PROGRAMS scripts/create-database scripts/upgrade-database
     DESTINATION ${vorantis_share}/scripts)
 install(FILES scripts/common.sh DESTINATION ${vorantis_share}/scripts)
 install(FILES README.md DESTINATION share/doc/vorantis)
+install(FILES packaging/copyright DESTINATION share/doc/vorantis)
+install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME vorantis)
+
+# Debian wants the changelog and the manual pages compressed with gzip -9n, which keeps no name
+# or time stamp, so the same sources give the same package.
+find_program(VORANTIS_GZIP gzip REQUIRED)
+set(vorantis_gzipped "${CMAKE_BINARY_DIR}/packaging")
+set(vorantis_gz_files)
+foreach(fonte IN ITEMS changelog.Debian man/vorantis.1 man/vorantisd.1 man/vorantis-pdv.1)
+    get_filename_component(nome "${fonte}" NAME)
+    set(saida "${vorantis_gzipped}/${nome}.gz")
+    add_custom_command(OUTPUT "${saida}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${vorantis_gzipped}"
+        COMMAND "${VORANTIS_GZIP}" -9n -c "${PROJECT_SOURCE_DIR}/packaging/${fonte}" > "${saida}"
+        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/${fonte}"
+        VERBATIM)
+    list(APPEND vorantis_gz_files "${saida}")
+endforeach()
+add_custom_target(vorantis_package_docs ALL DEPENDS ${vorantis_gz_files})
+install(FILES "${vorantis_gzipped}/changelog.Debian.gz" DESTINATION share/doc/vorantis)
+install(FILES "${vorantis_gzipped}/vorantis.1.gz" "${vorantis_gzipped}/vorantisd.1.gz"
+    "${vorantis_gzipped}/vorantis-pdv.1.gz" DESTINATION share/man/man1)
 install(FILES packaging/vorantisd.service DESTINATION /lib/systemd/system)
 install(FILES packaging/Config.ini DESTINATION /etc/vorantis
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
@@ -21,15 +43,19 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorantis)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Vorantis)
-set(CPACK_PACKAGE_CONTACT "Vorantis <vorantis@localhost>")
+# The project has no mail domain of its own yet: .invalid is reserved for names that never resolve.
+set(CPACK_PACKAGE_CONTACT "Vorantis <equipe@vorantis.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "shares a pool of SAT fiscal devices among point-of-sale stations")
+# The extended description as Debian shows it: lines within 80 columns, each led by a space
+# in the control file (CPack adds it).
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vorantis watches the Firebird coupon table of the point-of-sale programs and has a free SAT
-device authorise each waiting sale and cancellation. The package holds the window (vorantis),
-the service (vorantisd, started by systemd as the user vorantis), a reference point-of-sale
-client (vorantis-pdv), a SAT device emulator, the database schema and the scripts that create
-and upgrade a database.")
+    "Vorantis watches the Firebird coupon table of the point-of-sale programs
+and has a free SAT device authorise each waiting sale and cancellation.
+The package holds the window (vorantis), the service (vorantisd, started by
+systemd as the user vorantis), a reference point-of-sale client
+(vorantis-pdv), a SAT device emulator, the database schema and the scripts
+that create and upgrade a database.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,6 +2,7 @@
 
 #include "common/CodePage.h"
 #include "common/Erro.h"
+#include "config/UltimaLeituraBoa.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -58,13 +59,20 @@ IniFile::IniFile(QString caminho)
 {
 }
 
-IniFile::Conteudo IniFile::carrega() const
+std::optional<QByteArray> IniFile::bytesParaGravar() const
 {
-    Conteudo conteudo;
     QFile arquivo(m_caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return arquivo.readAll();
+}
+
+IniFile::Conteudo IniFile::carrega(const std::optional<QByteArray>& aBytes)
+{
+    Conteudo conteudo;
+    if (!aBytes)
         return conteudo;
-    QByteArray bytes = arquivo.readAll();
+    const QByteArray& bytes = *aBytes;
     QString texto;
     if (bytes.startsWith(kBomUtf8)) {
         conteudo.comBomUtf8 = true;
@@ -86,7 +94,7 @@ std::optional<QString> IniFile::le(const QString& secao, const QString& chave) c
 {
     bool naSecao = false;
     bool secaoVista = false;
-    for (const QString& linha : carrega().linhas) {
+    for (const QString& linha : carrega(UltimaLeituraBoa::le(m_caminho)).linhas) {
         if (const auto nome = nomeDaSecao(linha)) {
             if (secaoVista && naSecao)
                 break;
@@ -104,7 +112,7 @@ std::optional<QString> IniFile::le(const QString& secao, const QString& chave) c
 
 void IniFile::grava(const QString& secao, const QString& chave, const QString& valor) const
 {
-    Conteudo conteudo = carrega();
+    Conteudo conteudo = carrega(bytesParaGravar());
     QStringList& linhas = conteudo.linhas;
     const QString novaLinha = chave + u'=' + umaLinha(valor);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,7 +15,8 @@ public:
 
     const QString& caminho() const { return m_caminho; }
 
-    // The stored text of the key, or nothing when the file, section or key is missing.
+    // The stored text of the key, or nothing when the file, section or key is missing. A file that
+    // was read before and cannot be read now answers as it was last read (UltimaLeituraBoa).
     std::optional<QString> le(const QString& secao, const QString& chave) const;
 
     // Creates the file, section and key as needed. Throws EVorantis "Unable to write to <path>".
@@ -27,7 +29,9 @@ private:
         bool comBomUtf8 = false;
     };
 
-    Conteudo carrega() const;
+    static Conteudo carrega(const std::optional<QByteArray>& aBytes);
+    // The file as it is on disk: a write builds on it, never on an earlier reading.
+    std::optional<QByteArray> bytesParaGravar() const;
 
     QString m_caminho;
 };

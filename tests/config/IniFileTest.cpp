@@ -3,9 +3,14 @@
 #include "common/Erro.h"
 #include "support/Ambiente.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -143,6 +148,85 @@ TEST_F(IniFileTest, WriteCutShortByAFullDiskKeepsTheOldFile)
                      EVorantis);
     }
     EXPECT_EQ(conteudoDoArquivo(caminho), QByteArray("[CONFIGURACAO]\r\nCNPJ_SW=1\r\n"));
+}
+
+} // namespace
+
+namespace
+{
+
+// Ways a settings file that was read stops being readable while the program runs.
+struct Perda {
+    const char* nome;
+    std::function<void(const QString&)> aplica;
+    const char* motivo;
+};
+
+void PrintTo(const Perda& aPerda, std::ostream* aSaida)
+{
+    *aSaida << aPerda.nome;
+}
+
+class ArquivoQueDeixaDeSerLido : public IniFileTest, public ::testing::WithParamInterface<Perda>
+{
+};
+
+TEST_P(ArquivoQueDeixaDeSerLido, KeepsTheLastReadingAndSaysSoOnceEachWay)
+{
+    escreveArquivo(caminho, "[CONFIGURACAO]\r\nCNPJ_SW=1\r\n");
+    ASSERT_EQ(ini.le(kSecao, kChave), QStringLiteral("1"));
+
+    GetParam().aplica(caminho);
+    testing::internal::CaptureStderr();
+    const auto durante = ini.le(kSecao, kChave);
+    const auto outraVez = ini.le(kSecao, kChave);
+    const QString avisoDaPerda = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(durante, QStringLiteral("1"));
+    EXPECT_EQ(outraVez, QStringLiteral("1"));
+    // The system's own words when it gives the reason.
+    const QString motivo = GetParam().motivo ? QString::fromUtf8(GetParam().motivo) : u"(.+)"_s;
+    const QRegularExpression umAviso(
+        u"^"_s + QRegularExpression::escape(u"Não foi possível ler "_s + caminho + u": "_s) +
+        (GetParam().motivo ? QRegularExpression::escape(motivo) : motivo) +
+        QRegularExpression::escape(u"; valem as últimas configurações lidas\n"_s) + u"$"_s);
+    EXPECT_TRUE(umAviso.match(avisoDaPerda).hasMatch()) << avisoDaPerda.toStdString();
+    EXPECT_EQ(avisoDaPerda.count(u'\n'), 1);
+
+    QDir(caminho).removeRecursively();
+    QFile::remove(caminho);
+    escreveArquivo(caminho, "[CONFIGURACAO]\r\nCNPJ_SW=2\r\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ini.le(kSecao, kChave), QStringLiteral("2"));
+    EXPECT_EQ(ini.le(kSecao, kChave), QStringLiteral("2"));
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()),
+              caminho + QStringLiteral(" voltou a ser lido; valem as configurações dele\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoQueDeixaDeSerLido,
+    ::testing::Values(
+        Perda{"Deleted", [](const QString& c) { QFile::remove(c); }, "o arquivo não existe mais"},
+        Perda{"CaughtEmptyWhileBeingWritten",
+              [](const QString& c) { escreveArquivo(c, QByteArray()); }, "o arquivo está vazio"},
+        Perda{"AFolderInItsPlace",
+              [](const QString& c) {
+                  QFile::remove(c);
+                  QDir().mkpath(c);
+              },
+              nullptr}),
+    [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+
+TEST_F(IniFileTest, AFileNeverReadGivesTheDefaultsAndAWriteBuildsOnTheDiskOnly)
+{
+    EXPECT_EQ(ini.le(kSecao, kChave), std::nullopt);
+
+    escreveArquivo(caminho, "[CONFIGURACAO]\r\nCNPJ_SW=1\r\nASSINATURA=x\r\n");
+    ASSERT_EQ(ini.le(kSecao, kChave), QStringLiteral("1"));
+    QFile::remove(caminho);
+    ini.grava(kSecao, kChave, QStringLiteral("3"));
+
+    EXPECT_EQ(conteudoDoArquivo(caminho), QByteArray("[CONFIGURACAO]\r\nCNPJ_SW=3\r\n"));
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#include "config/UltimaLeituraBoa.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <cstdio>
+
+namespace UltimaLeituraBoa
+{
+
+namespace
+{
+
+struct Memoria {
+    QByteArray bytes;
+    bool emFalha = false;
+};
+
+QMutex trava;
+QHash<QString, Memoria> memorias;
+
+void avisa(const QString& aTexto)
+{
+    std::fprintf(stderr, "%s\n", aTexto.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// Why the file cannot be read now, or nothing with its bytes when it can. An empty file that
+// held settings before is taken for one caught in the middle of being written.
+std::optional<QString> falhaDaLeitura(const QString& aCaminho, const Memoria* aAnterior,
+                                      QByteArray& aBytes)
+{
+    QFile arquivo(aCaminho);
+    if (!arquivo.exists())
+        return QStringLiteral("o arquivo não existe mais");
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return arquivo.errorString();
+    aBytes = arquivo.readAll();
+    if (arquivo.error() != QFileDevice::NoError)
+        return arquivo.errorString();
+    if (aBytes.isEmpty() && aAnterior != nullptr && !aAnterior->bytes.isEmpty())
+        return QStringLiteral("o arquivo está vazio");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> le(const QString& aCaminho)
+{
+    const QMutexLocker travado(&trava);
+    const auto anterior = memorias.find(aCaminho);
+    const Memoria* memoria = anterior == memorias.end() ? nullptr : &anterior.value();
+    QByteArray bytes;
+    const std::optional<QString> falha = falhaDaLeitura(aCaminho, memoria, bytes);
+    if (!falha) {
+        if (memoria != nullptr && memoria->emFalha)
+            avisa(
+                QStringLiteral("%1 voltou a ser lido; valem as configurações dele").arg(aCaminho));
+        memorias.insert(aCaminho, Memoria{bytes, false});
+        return bytes;
+    }
+    if (memoria == nullptr)
+        return std::nullopt;
+    if (!memoria->emFalha) {
+        avisa(QStringLiteral("Não foi possível ler %1: %2; valem as últimas configurações lidas")
+                  .arg(aCaminho, *falha));
+        anterior.value().emFalha = true;
+    }
+    return memoria->bytes;
+}
+
+} // namespace UltimaLeituraBoa

@@ -6,6 +6,8 @@ set(vorantis_lib lib/vorantis)
 
 install(TARGETS vorantis vorantisd vorantis-pdv RUNTIME DESTINATION bin)
 install(TARGETS satemulador LIBRARY DESTINATION ${vorantis_lib})
+# Where makers' device libraries go: the one folder under /usr that Config.ini trusts.
+install(DIRECTORY DESTINATION ${vorantis_lib}/aparelhos)
 install(PROGRAMS packaging/check-config DESTINATION ${vorantis_lib})
 install(FILES db/schema.sql DESTINATION ${vorantis_share}/db)
 install(DIRECTORY db/upgrades DESTINATION ${vorantis_share}/db FILES_MATCHING PATTERN "*.sql")

@@ -48,6 +48,7 @@ inline const QString kDatabase = QStringLiteral("DATABASE");
 inline const QString kIsolarAparelhos = QStringLiteral("ISOLAR_APARELHOS");
 inline const QString kTempoLimiteAparelho = QStringLiteral("TEMPO_LIMITE_APARELHO");
 inline const QString kHospedeiroAparelhos = QStringLiteral("HOSPEDEIRO_APARELHOS");
+inline const QString kPastasBibliotecas = QStringLiteral("PASTAS_BIBLIOTECAS");
 inline const QString kAparelhos = QStringLiteral("APARELHOS");
 inline const QString kAparelhosEmParalelo = QStringLiteral("APARELHOS_EM_PARALELO");
 

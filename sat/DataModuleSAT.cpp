@@ -10,6 +10,7 @@
 #include "sat/cfe/CFe.h"
 #include "sat/cfe/CFeCanc.h"
 #include "sat/cfe/VendaDeTeste.h"
+#include "sat/modulo/ConfiancaDaBiblioteca.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
 #include "sat/modulo/IsolamentoDoAparelho.h"
 #include "sat/modulo/TextoOitoBits.h"
@@ -137,8 +138,11 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
     satDriver.IdentificacaoDaChamada =
         "aparelho=" + aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString().toStdString() +
         " cupom=" + std::to_string(m_idCupom);
-    satDriver.Isolamento =
-        IsolamentoDoAparelho::le(aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString());
+    const QString numeroSerie = aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString();
+    satDriver.Isolamento = IsolamentoDoAparelho::le(numeroSerie);
+    ConfiancaDaBiblioteca::verifica(numeroSerie, satDriver.NomeDLL,
+                                    satDriver.Isolamento.ativo ? satDriver.Isolamento.programa
+                                                               : QString());
     satDriver.Inicializar();
     satDriver.InicializaCFe();
     m_cfe->IdentarXML = true;

@@ -51,6 +51,6 @@ protected:
     DiretorioDeTrabalho trabalho;
     PastaDeTeste base;
     BancoDeTeste banco;
-    PastaDeTeste pastaDosAparelhos;
+    PastaDeTeste pastaDosAparelhos{PastaDeTeste::Escrita::SoDoDono};
     std::list<DispositivoEmulado> aparelhos;
 };

@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfiguraSAT, EmptySerialUsesTheRowUnderTheCursor)
 {
-    PastaDeTeste outraPasta;
+    PastaDeTeste outraPasta{PastaDeTeste::Escrita::SoDoDono};
     DispositivoEmulado outro(outraPasta.arquivo(u"b"_s), ConfiguracaoEmulador::pronta());
     AparelhoDeTeste linha = linhaDoAparelho();
     linha.numeroSerie = u"900000002"_s;

@@ -8,12 +8,14 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
-PastaDeTeste::PastaDeTeste()
+PastaDeTeste::PastaDeTeste(Escrita aEscrita)
     : m_dir(QDir::tempPath() + QStringLiteral("/vorantis-teste-XXXXXX"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     m_caminho = m_dir.path();
+    if (aEscrita == Escrita::SoDoDono)
+        return;
     QFile::setPermissions(
         m_caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |

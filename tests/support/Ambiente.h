@@ -7,7 +7,11 @@
 class PastaDeTeste
 {
 public:
-    PastaDeTeste();
+    // Who may write in the folder: anyone, so that the Firebird server, another user, can create
+    // database files in it; or only this user, as a folder of device libraries must be.
+    enum class Escrita { DeTodos, SoDoDono };
+
+    explicit PastaDeTeste(Escrita aEscrita = Escrita::DeTodos);
     const QString& caminho() const { return m_caminho; }
     QString arquivo(const QString& nome) const;
 

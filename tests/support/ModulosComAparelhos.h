@@ -31,7 +31,7 @@ protected:
     DiretorioDeTrabalho diretorio;
     PastaBaseDeTeste base;
     BancoDeTeste banco;
-    PastaDeTeste pastaDosAparelhos;
+    PastaDeTeste pastaDosAparelhos{PastaDeTeste::Escrita::SoDoDono};
     std::list<DispositivoEmulado> aparelhos;
     qint32 idDoAparelho = 0;
     std::unique_ptr<Tdm> modDados;

@@ -43,10 +43,13 @@ constexpr std::array<const char*, kQuantidadeFuncoesSat> kNomes = {
 
 // Each convention calls from a function of its own: GCC 12 merges two calls that differ only in
 // their convention when they sit in one function, and every stdcall call then cleans up as cdecl.
+// Clang's function sanitizer does not look at these calls: the library's functions are the maker's
+// code, typed only by the ER-SAT signatures, and the conventions' tests bind them in the wrong
+// convention on purpose.
 #if defined(__GNUC__) && !defined(__clang__)
 #define SAT_CHAMADA_ISOLADA __attribute__((noinline, noipa))
 #elif defined(__GNUC__)
-#define SAT_CHAMADA_ISOLADA __attribute__((noinline))
+#define SAT_CHAMADA_ISOLADA __attribute__((noinline, no_sanitize("function")))
 #else
 #define SAT_CHAMADA_ISOLADA
 #endif

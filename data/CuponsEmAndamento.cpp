@@ -4,6 +4,7 @@
 #include "common/Erro.h"
 #include "data/AparelhosDoMonitor.h"
 #include "data/ComPrefixo.h"
+#include "data/Comando.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 
@@ -40,10 +41,12 @@ const QString kSqlFinaliza = QStringLiteral(
     "UPDATE TB_CUPOM SET NUMERO_CUPOM = :NUMERO, CHAVE = :CHAVE, XML_AUTORIZADO = :XML, "
     "MENSAGEM = :MENSAGEM, NUMERO_SERIE_SAT = :SERIE, CODIGO_RETORNO = :RETORNO, "
     "NUMERO_SESSAO = :SESSAO, STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
-    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND STATUS_PROCESSAMENTO = "
+    ":AGUARDANDO");
 const QString kSqlFinalizaComErro = QStringLiteral(
     "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
-    "MENSAGEM = :MENSAGEM, TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+    "MENSAGEM = :MENSAGEM, TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND "
+    "STATUS_PROCESSAMENTO = :AGUARDANDO");
 // Records of this attachment, and of attachments that no longer exist (a monitor that died, or
 // any record after the server was restarted). A record whose owner is alive belongs to a call
 // in progress elsewhere and is left alone.
@@ -59,15 +62,6 @@ const QString kSqlContaFalha =
 const QString kSqlEsqueceFalhas = QStringLiteral(
     "UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = 0 WHERE NUMERO_SERIE = :SERIE AND FALHAS > 0");
 
-// Another transaction holds the row or the record at this moment, or has just ended it.
-bool disputado(const Fb::EFirebird& e)
-{
-    for (const qint64 codigo : {isc_lock_conflict, isc_update_conflict, isc_deadlock,
-                                isc_unique_key_violation, isc_no_dup})
-        if (e.contem(codigo))
-            return true;
-    return false;
-}
 
 // The in-flight record of the call is gone: someone else ended the coupon.
 class EReservaPerdida final : public EVorantis
@@ -92,33 +86,13 @@ bool valorRecusado(const EVorantis& e)
     return false;
 }
 
-class TComando final
+// The end of a claimed row changes it only while it still waits: a row that someone else ended
+// or changed meanwhile is left as it is, and the claim with it.
+void exigeAguardando(const TConsulta& aFim, qint32 aId)
 {
-public:
-    TComando(TConexao& aConexao, const QString& aTexto)
-        : m_consulta(aConexao)
-    {
-        m_consulta.setSQL(aTexto);
-    }
-    TComando& texto(const QString& aNome, const QString& aValor)
-    {
-        m_consulta.ParamByName(aNome).setAsString(aValor);
-        return *this;
-    }
-    TComando& inteiro(const QString& aNome, qint64 aValor)
-    {
-        m_consulta.ParamByName(aNome).setAsInteger(aValor);
-        return *this;
-    }
-    TConsulta& executaEm(TConexao::Trabalho& aTrabalho)
-    {
-        m_consulta.ExecSQLEm(aTrabalho);
-        return m_consulta;
-    }
-
-private:
-    TConsulta m_consulta;
-};
+    if (aFim.RowsAffected() != 1)
+        throw EReservaPerdida(QStringLiteral("O cupom %1 não está mais aguardando").arg(aId));
+}
 
 // Ends the record of the call in the same transaction as the row: when it is gone, someone else
 // already ended this coupon and nothing may be written. The row is updated first, in the order a
@@ -180,8 +154,8 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
     const auto entrada = m_uso.entra();
     try {
         conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlFinaliza)
-                .inteiro(QStringLiteral("NUMERO"), aResultado.numero)
+            TComando fim(conexao, kSqlFinaliza);
+            fim.inteiro(QStringLiteral("NUMERO"), aResultado.numero)
                 .texto(QStringLiteral("CHAVE"), aResultado.chave)
                 .texto(QStringLiteral("XML"), aResultado.xml)
                 .texto(QStringLiteral("MENSAGEM"), aResultado.mensagem)
@@ -207,21 +181,21 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
     }
 }
 
-void Tdm::doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReservada,
-                                 const QString& aMensagem, bool aContaTentativa)
+void Tdm::doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
+                                 bool aContaTentativa)
 {
     const auto entrada = m_uso.entra();
     comPrefixo(kErroAtualizarStatus, [&] {
         conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlFinalizaComErro)
-                .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+            TComando fim(conexao, kSqlFinalizaComErro);
+            fim.texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kErro)
                 .texto(QStringLiteral("MENSAGEM"), aMensagem)
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
                 .inteiro(QStringLiteral("ID"), aId)
-                .executaEm(t);
-            if (aSessaoReservada)
-                removeAndamento(conexao, t, aId, *aSessaoReservada);
+                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+            exigeAguardando(fim.executaEm(t), aId);
+            removeAndamento(conexao, t, aId, aSessaoReservada);
         });
     });
 }

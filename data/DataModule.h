@@ -4,10 +4,12 @@
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
+#include "data/MudancaNaEspera.h"
 #include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The persistence module: the program's one connection to the Firebird database and every
@@ -68,6 +70,14 @@ public:
                                             const QString& aStatusCupom);
     void doResetQuery();
 
+    // Changes a waiting row in one transaction of its own: locks it and, only while it still
+    // waits and no claim holds it, writes what aMudanca decides from the row as locked. False,
+    // with nothing written, when the row is missing, no longer waits, is claimed, or another
+    // monitor is claiming or ending it at this moment.
+    bool
+    doMudaCupomEmEspera(qint32 aId,
+                        const std::function<TMudancaNaEspera(const TCupomEmEspera&)>& aMudanca);
+
     // Coupons on their way to a device (TB_CUPOM_EM_ANDAMENTO). Each of these runs in one
     // transaction of its own.
     //
@@ -78,14 +88,14 @@ public:
     std::optional<QString> doReservaCupom(qint32 aId, const QString& aTipoCupom,
                                           const QString& aNumeroSerie, qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
-    // record of the reserved session. Raises, with nothing written, when that record is gone;
-    // raises EValorRecusado when the server refuses one of the values.
+    // record of the reserved session. Raises, with nothing written, when that record is gone or
+    // the row no longer waits; raises EValorRecusado when the server refuses one of the values.
     void doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
                          bool aContaTentativa);
     // "P" / "E" with the message, the attempts raised when asked, and the record of the reserved
-    // session dropped when there is one.
-    void doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReservada,
-                                const QString& aMensagem, bool aContaTentativa);
+    // session dropped; raises, with nothing written, as doFinalizaCupom does.
+    void doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
+                                bool aContaTentativa);
     // Drops the record: the device never received the coupon, whose row waits again.
     void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
     // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,

@@ -64,7 +64,7 @@ bool TPasseDeCancelamentos::processaCancelamento()
     TConsulta& aparelho = m_dm.qryAparelhoSAT;
     if (aparelho.IsEmpty()) {
         naoCadastrado(numeroSerieSat);
-        return true;
+        return false;
     }
 
     const QString numeroSerie = aparelho.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
@@ -84,7 +84,11 @@ bool TPasseDeCancelamentos::processaCancelamento()
         m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
         return false;
     }
-    m_dm.doIncrementaTentativas(vIdCupom);
+    m_dm.doMudaCupomEmEspera(vIdCupom, [](const TCupomEmEspera&) {
+        TMudancaNaEspera mudanca;
+        mudanca.maisTentativas = 1;
+        return mudanca;
+    });
     bool livre = false;
     try {
         livre = m_sat.doAparelhoEstaLivre();
@@ -102,14 +106,25 @@ bool TPasseDeCancelamentos::processaCancelamento()
 
 void TPasseDeCancelamentos::naoCadastrado(const QString& aNumeroSerie)
 {
-    // The line and the three updates go together, in this order; a failure of any of them ends
-    // the pass with the updates made before it in place.
     m_log.doAdicionaLog(QStringLiteral("Aparelho SAT ") + aNumeroSerie +
                         QStringLiteral(" não cadastrado ..."));
-    m_dm.doFinalizaCupomComErro(vIdCupom, std::nullopt,
-                                QStringLiteral("APARELHO ") + aNumeroSerie +
-                                    QStringLiteral(" NÃO CADASTRADO PARA CANCELAMENTO"),
-                                true);
+    m_log.doAdicionaLog(kAcumulandoTentativas);
+    // The row ends with the not-registered message and then still goes through the attempts
+    // rule, whose giving up wins; both in the one guarded change, so that a row that another
+    // monitor claimed or ended meanwhile is left as it is.
+    const QString mensagem = QStringLiteral("APARELHO ") + aNumeroSerie +
+                             QStringLiteral(" NÃO CADASTRADO PARA CANCELAMENTO");
+    m_dm.doMudaCupomEmEspera(vIdCupom, [&](const TCupomEmEspera& aCupom) {
+        TCupomEmEspera contado = aCupom;
+        ++contado.tentativas;
+        TMudancaNaEspera mudanca = regraDeTentativas(contado);
+        ++mudanca.maisTentativas;
+        if (mudanca.statusCupom.isEmpty()) {
+            mudanca.statusCupom = Letras::kErro;
+            mudanca.mensagem = mensagem;
+        }
+        return mudanca;
+    });
 }
 
 void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)

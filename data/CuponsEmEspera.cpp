@@ -1,0 +1,84 @@
+// The changes of the persistence module to waiting coupon rows that no claim holds: each is made
+// on the locked row, only while it still waits and no claim holds it, so that a monitor whose
+// queue is out of date never writes over a row that another monitor has claimed or ended.
+#include "common/Erro.h"
+#include "data/ComPrefixo.h"
+#include "data/Comando.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+
+namespace
+{
+
+const QString kErroMudarEmEspera = QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ");
+
+// Claimed rows are left out before the lock, so that a row in flight elsewhere is never locked
+// here; a claim committed between that look and the lock is seen by the second look below, made
+// while the row is locked (a claim locks the row before it writes its record).
+const QString kSqlTravaEmEspera = QStringLiteral(
+    "SELECT COALESCE(TENTATIVAS, 0), STATUS_PROCESSAMENTO FROM TB_CUPOM WHERE ID = :ID "
+    "AND STATUS_PROCESSAMENTO = :STATUS AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E "
+    "WHERE E.ID_CUPOM = TB_CUPOM.ID) WITH LOCK");
+const QString kSqlReservado =
+    QStringLiteral("SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO WHERE ID_CUPOM = :ID");
+const QString kSqlContaTentativas = QStringLiteral(
+    "UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+const QString kSqlEncerraEmEspera = QStringLiteral(
+    "UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS, "
+    "STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, MENSAGEM = :MENSAGEM "
+    "WHERE ID = :ID");
+
+void escreve(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId,
+             const TMudancaNaEspera& aMudanca)
+{
+    if (aMudanca.statusCupom.isEmpty()) {
+        TComando(aConexao, kSqlContaTentativas)
+            .inteiro(QStringLiteral("MAIS"), aMudanca.maisTentativas)
+            .inteiro(QStringLiteral("ID"), aId)
+            .executaEm(aTrabalho);
+        return;
+    }
+    TComando(aConexao, kSqlEncerraEmEspera)
+        .inteiro(QStringLiteral("MAIS"), aMudanca.maisTentativas)
+        .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+        .texto(QStringLiteral("CUPOM"), aMudanca.statusCupom)
+        .texto(QStringLiteral("MENSAGEM"), aMudanca.mensagem)
+        .inteiro(QStringLiteral("ID"), aId)
+        .executaEm(aTrabalho);
+}
+
+} // namespace
+
+bool Tdm::doMudaCupomEmEspera(
+    qint32 aId, const std::function<TMudancaNaEspera(const TCupomEmEspera&)>& aMudanca)
+{
+    const auto entrada = m_uso.entra();
+    bool escrito = false;
+    comPrefixo(kErroMudarEmEspera, [&] {
+        try {
+            conexao.executa([&](TConexao::Trabalho& t) {
+                escrito = false;
+                TComando trava(conexao, kSqlTravaEmEspera);
+                trava.inteiro(QStringLiteral("ID"), aId)
+                    .texto(QStringLiteral("STATUS"), Letras::kAguardando);
+                const TConsulta& linha = trava.executaEm(t);
+                if (linha.IsEmpty() || linha.Fields(1).AsString() != Letras::kAguardando)
+                    return;
+                TCupomEmEspera cupom;
+                cupom.tentativas = linha.Fields(0).AsInteger();
+                TComando reservado(conexao, kSqlReservado);
+                reservado.inteiro(QStringLiteral("ID"), aId);
+                if (reservado.executaEm(t).Fields(0).AsInteger() != 0)
+                    return;
+                escreve(conexao, t, aId, aMudanca(cupom));
+                escrito = true;
+            });
+        } catch (const Fb::EFirebird& e) {
+            // Another monitor is claiming or ending the row at this moment: it is theirs.
+            if (!disputado(e))
+                throw;
+            escrito = false;
+        }
+    });
+    return escrito;
+}

@@ -1,0 +1,184 @@
+// Changes to a waiting row that no claim holds (the attempts rule, a cancellation whose device is
+// not registered) are made only while the row still waits and no monitor has claimed it: a
+// monitor whose queue is out of date never writes over another monitor's claim or result.
+#include "ComBanco.h"
+#include "data/ChavesConexao.h"
+#include "data/Comando.h"
+#include "support/Espera.h"
+
+#include <functional>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+const QString kChave = u"35150708723218000186599000040190000071234567"_s;
+
+// What the other monitor has done to the row before this one changes it.
+struct CasoOutroMonitor {
+    const char* nome;
+    std::function<void(Tdm& aOutro, qint32 aId)> faz;
+    bool escrito;
+};
+
+void PrintTo(const CasoOutroMonitor& aCaso, std::ostream* aSaida)
+{
+    *aSaida << aCaso.nome;
+}
+
+TResultadoCupom autorizacao()
+{
+    TResultadoCupom r;
+    r.numero = 7;
+    r.serie = 900004019;
+    r.sessao = 111;
+    r.retorno = 6000;
+    r.chave = kChave;
+    r.xml = u"<CFe/>"_s;
+    r.mensagem = u"Emitido com sucesso"_s;
+    return r;
+}
+
+// Raises the count and gives the row up, as the attempts rule does on its third pass.
+TMudancaNaEspera desiste(const TCupomEmEspera&)
+{
+    return {1, u"E"_s, u"QTDE DE TENTATIVAS ATINGIDAS"_s};
+}
+
+class CuponsEmEspera : public ComBanco, public ::testing::WithParamInterface<CasoOutroMonitor>
+{
+protected:
+    CuponsEmEspera()
+    {
+        modulo.DataModuleCreate();
+        outro.DataModuleCreate();
+    }
+
+    Tdm outro;
+};
+
+TEST_P(CuponsEmEspera, AChangeIsWrittenOnlyWhileTheRowWaitsUnclaimed)
+{
+    CupomDeTeste linha;
+    linha.tentativas = 2;
+    const qint32 id = banco.insereCupom(linha);
+    GetParam().faz(outro, id);
+    const QVariantMap antes = banco.cupom(id);
+
+    const bool escrito = modulo.doMudaCupomEmEspera(id, desiste);
+
+    EXPECT_EQ(escrito, GetParam().escrito);
+    const QVariantMap depois = banco.cupom(id);
+    if (!GetParam().escrito) {
+        EXPECT_EQ(depois, antes);
+        return;
+    }
+    EXPECT_EQ(depois.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(depois.value(u"STATUS_CUPOM"_s), u"E"_s);
+    EXPECT_EQ(depois.value(u"MENSAGEM"_s), u"QTDE DE TENTATIVAS ATINGIDAS"_s);
+    EXPECT_EQ(depois.value(u"TENTATIVAS"_s), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CuponsEmEspera,
+    ::testing::Values(
+        CasoOutroMonitor{"Nothing", [](Tdm&, qint32) {}, true},
+        CasoOutroMonitor{"Claimed",
+                         [](Tdm& aOutro, qint32 aId) {
+                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
+                         },
+                         false},
+        CasoOutroMonitor{"Authorised",
+                         [](Tdm& aOutro, qint32 aId) {
+                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
+                             aOutro.doFinalizaCupom(aId, 111, autorizacao(), true);
+                         },
+                         false},
+        CasoOutroMonitor{"Refused",
+                         [](Tdm& aOutro, qint32 aId) {
+                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
+                             aOutro.doFinalizaCupomComErro(aId, 111, u"[06010] recusada"_s, true);
+                         },
+                         false},
+        CasoOutroMonitor{"Released",
+                         [](Tdm& aOutro, qint32 aId) {
+                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
+                             aOutro.doLiberaCupom(aId, 111);
+                         },
+                         true}),
+    [](const ::testing::TestParamInfo<CasoOutroMonitor>& aInfo) { return aInfo.param.nome; });
+
+class CupomDisputado : public ComBanco
+{
+protected:
+    CupomDisputado() { modulo.DataModuleCreate(); }
+
+    // The attachment the module works through, as the server lists it.
+    qint64 anexoDoModulo()
+    {
+        qint64 anexo = 0;
+        modulo.conexao.executa([&](TConexao::Trabalho& t) {
+            anexo = TComando(modulo.conexao, u"SELECT CURRENT_CONNECTION FROM RDB$DATABASE"_s)
+                        .executaEm(t)
+                        .Fields(0)
+                        .AsInteger();
+        });
+        return anexo;
+    }
+
+    // Whether that attachment is running a statement at this moment.
+    bool emExecucao(qint64 aAnexo)
+    {
+        return banco
+                   .consulta(u"SELECT COUNT(*) AS N FROM MON$STATEMENTS WHERE "
+                             "MON$ATTACHMENT_ID = :A AND MON$STATE = 1"_s,
+                             {{u"A"_s, aAnexo}})
+                   .value(0)
+                   .value(u"N"_s)
+                   .toLongLong() > 0;
+    }
+};
+
+TEST_F(CupomDisputado, AChangeThatMeetsAClaimBeingWrittenWaitsForItAndThenWritesNothing)
+{
+    const qint32 id = banco.insereCupom();
+    const qint64 anexo = anexoDoModulo();
+    Trava reivindicando;
+    // Another monitor's claim, held open with the row locked and its record written.
+    std::thread outroMonitor([&] {
+        TConexao conexao;
+        conexao.BeforeConnect = [](TConexao& c) {
+            ChavesConexao::configuraPeloIni(c);
+        };
+        conexao.executa([&](TConexao::Trabalho& t) {
+            TComando(conexao, u"SELECT ID FROM TB_CUPOM WHERE ID = :ID WITH LOCK"_s)
+                .inteiro(u"ID"_s, id)
+                .executaEm(t);
+            TComando(conexao, u"INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, "
+                              "NUMERO_SERIE, NUMERO_SESSAO, CONEXAO) VALUES (:ID, 'V', "
+                              "'900004019', 111, CURRENT_CONNECTION)"_s)
+                .inteiro(u"ID"_s, id)
+                .executaEm(t);
+            reivindicando.chegaEAguarda();
+        });
+    });
+    ASSERT_TRUE(reivindicando.aguardaChegadas(1));
+
+    bool escrito = true;
+    std::thread esteMonitor([&] { escrito = modulo.doMudaCupomEmEspera(id, desiste); });
+    const bool esperou = esperaAte([&] { return emExecucao(anexo); });
+    reivindicando.abre();
+    outroMonitor.join();
+    esteMonitor.join();
+
+    EXPECT_TRUE(esperou) << "the change did not wait for the locked row";
+    EXPECT_FALSE(escrito);
+    const QVariantMap linha = banco.cupom(id);
+    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_TRUE(linha.value(u"TENTATIVAS"_s).isNull());
+    EXPECT_EQ(banco.consulta(u"SELECT * FROM TB_CUPOM_EM_ANDAMENTO"_s).size(), 1);
+}
+
+} // namespace

@@ -26,9 +26,17 @@ const QString kErroFalhas = QStringLiteral("[ERRO AO REGISTRAR FALHA DO APARELHO
 // keeps a second claim out while the first one is open. The server may match the row as it was
 // before another monitor's end committed and then lock it as it is after that commit: the kind
 // and status come back with the document and are checked again on the locked row.
-const QString kSqlTravaCupom = QStringLiteral(
-    "SELECT XML_ENVIADO, TIPO_CUPOM, STATUS_PROCESSAMENTO FROM TB_CUPOM WHERE ID = :ID "
-    "AND TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+// The document's length is read with the lock, the document itself only once the row is to be
+// sent: a document longer than a device takes never reaches this process.
+const QString kSqlTravaCupom =
+    QStringLiteral("SELECT ") + kColunasEmEspera +
+    QStringLiteral(" FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO AND "
+                   "STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+const QString kSqlDocumento = QStringLiteral("SELECT XML_ENVIADO FROM TB_CUPOM WHERE ID = :ID");
+const QString kSqlEncerraSemEnvio = QStringLiteral(
+    "UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS, "
+    "STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, MENSAGEM = :MENSAGEM "
+    "WHERE ID = :ID");
 const QString kSqlInsereAndamento = QStringLiteral(
     "INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
     "CONEXAO) VALUES (:ID, :TIPO, :SERIE, :SESSAO, CURRENT_CONNECTION)");
@@ -110,24 +118,41 @@ void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 a
 
 } // namespace
 
-std::optional<QString> Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom,
-                                           const QString& aNumeroSerie, qint32 aSessao)
+TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                             qint32 aSessao)
 {
     const auto entrada = m_uso.entra();
-    std::optional<QString> documento;
+    TReserva reserva;
     comPrefixo(kErroReservar, [&] {
         try {
             conexao.executa([&](TConexao::Trabalho& t) {
-                documento.reset();
+                reserva = TReserva();
                 TComando trava(conexao, kSqlTravaCupom);
                 trava.inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("STATUS"), Letras::kAguardando);
                 const TConsulta& linha = trava.executaEm(t);
-                if (linha.IsEmpty() || linha.Fields(1).AsString() != aTipoCupom ||
-                    linha.Fields(2).AsString() != Letras::kAguardando)
+                if (linha.IsEmpty())
                     return;
-                const QString xml = linha.Fields(0).AsString();
+                const TCupomEmEspera cupom = cupomEmEspera(linha);
+                if (cupom.tipo != aTipoCupom || linha.Fields(1).AsString() != Letras::kAguardando)
+                    return;
+                const TMudancaNaEspera encerramento = encerramentoSemEnvio(cupom);
+                if (!encerramento.vazia()) {
+                    TComando(conexao, kSqlEncerraSemEnvio)
+                        .inteiro(QStringLiteral("MAIS"), encerramento.maisTentativas)
+                        .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+                        .texto(QStringLiteral("CUPOM"), encerramento.statusCupom)
+                        .texto(QStringLiteral("MENSAGEM"), encerramento.mensagem)
+                        .inteiro(QStringLiteral("ID"), aId)
+                        .executaEm(t);
+                    reserva.situacao = TReserva::TSituacao::Encerrado;
+                    reserva.encerramento = encerramento;
+                    return;
+                }
+                TComando documento(conexao, kSqlDocumento);
+                const QString xml =
+                    documento.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
                 TComando(conexao, kSqlInsereAndamento)
                     .inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
@@ -137,15 +162,16 @@ std::optional<QString> Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom
                 TComando(conexao, kSqlIncrementaAutorizacoes)
                     .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
                     .executaEm(t);
-                documento = xml;
+                reserva.situacao = TReserva::TSituacao::Reservado;
+                reserva.documento = xml;
             });
         } catch (const Fb::EFirebird& e) {
             if (!disputado(e))
                 throw;
-            documento.reset();
+            reserva = TReserva();
         }
     });
-    return documento;
+    return reserva;
 }
 
 void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,

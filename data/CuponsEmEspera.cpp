@@ -15,10 +15,12 @@ const QString kErroMudarEmEspera = QStringLiteral("[ERRO AO INCREMENTAR TENTATIV
 // Claimed rows are left out before the lock, so that a row in flight elsewhere is never locked
 // here; a claim committed between that look and the lock is seen by the second look below, made
 // while the row is locked (a claim locks the row before it writes its record).
-const QString kSqlTravaEmEspera = QStringLiteral(
-    "SELECT COALESCE(TENTATIVAS, 0), STATUS_PROCESSAMENTO FROM TB_CUPOM WHERE ID = :ID "
-    "AND STATUS_PROCESSAMENTO = :STATUS AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E "
-    "WHERE E.ID_CUPOM = TB_CUPOM.ID) WITH LOCK");
+const QString kSqlTravaEmEspera =
+    QStringLiteral("SELECT ") + kColunasEmEspera +
+    QStringLiteral(
+        " FROM TB_CUPOM WHERE ID = :ID "
+        "AND STATUS_PROCESSAMENTO = :STATUS AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E "
+        "WHERE E.ID_CUPOM = TB_CUPOM.ID) WITH LOCK");
 const QString kSqlReservado =
     QStringLiteral("SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO WHERE ID_CUPOM = :ID");
 const QString kSqlContaTentativas = QStringLiteral(
@@ -28,15 +30,17 @@ const QString kSqlEncerraEmEspera = QStringLiteral(
     "STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, MENSAGEM = :MENSAGEM "
     "WHERE ID = :ID");
 
-void escreve(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId,
+bool escreve(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId,
              const TMudancaNaEspera& aMudanca)
 {
+    if (aMudanca.vazia())
+        return false;
     if (aMudanca.statusCupom.isEmpty()) {
         TComando(aConexao, kSqlContaTentativas)
             .inteiro(QStringLiteral("MAIS"), aMudanca.maisTentativas)
             .inteiro(QStringLiteral("ID"), aId)
             .executaEm(aTrabalho);
-        return;
+        return true;
     }
     TComando(aConexao, kSqlEncerraEmEspera)
         .inteiro(QStringLiteral("MAIS"), aMudanca.maisTentativas)
@@ -45,9 +49,47 @@ void escreve(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 aId,
         .texto(QStringLiteral("MENSAGEM"), aMudanca.mensagem)
         .inteiro(QStringLiteral("ID"), aId)
         .executaEm(aTrabalho);
+    return true;
 }
 
 } // namespace
+
+TMudancaNaEspera encerramentoSemEnvio(const TCupomEmEspera& aCupom)
+{
+    TMudancaNaEspera mudanca;
+    const bool cancelamento = aCupom.tipo == Letras::kCancelamento;
+    if (!aCupom.chave.isEmpty() || aCupom.statusCupom == Letras::kFinalizado) {
+        // Sent again, it would be authorised again: a second coupon for one sale.
+        mudanca.statusCupom = Letras::kFinalizado;
+        const QString chave = aCupom.chave.isEmpty() ? QStringLiteral("não gravada") : aCupom.chave;
+        mudanca.mensagem =
+            (cancelamento ? QStringLiteral("CANCELAMENTO JÁ AUTORIZADO")
+                          : QStringLiteral("CUPOM JÁ AUTORIZADO")) +
+            QStringLiteral(" (CHAVE %1); VOLTOU À FILA E NÃO FOI ENVIADO DE NOVO").arg(chave);
+        return mudanca;
+    }
+    if (aCupom.tamanho > kTamanhoMaximoDoDocumento) {
+        mudanca.statusCupom = Letras::kErro;
+        // A cancellation's attempt was counted before its device was asked.
+        mudanca.maisTentativas = cancelamento ? 0 : 1;
+        mudanca.mensagem = QStringLiteral("DOCUMENTO COM %1 BYTES, ACIMA DO LIMITE DE %2 BYTES "
+                                          "(1500 KB) DO APARELHO SAT; NÃO FOI ENVIADO")
+                               .arg(aCupom.tamanho)
+                               .arg(kTamanhoMaximoDoDocumento);
+    }
+    return mudanca;
+}
+
+TCupomEmEspera cupomEmEspera(const TConsulta& aLinha)
+{
+    TCupomEmEspera cupom;
+    cupom.tentativas = aLinha.Fields(0).AsInteger();
+    cupom.tipo = aLinha.Fields(2).AsString();
+    cupom.chave = aLinha.Fields(3).AsString();
+    cupom.statusCupom = aLinha.Fields(4).AsString();
+    cupom.tamanho = aLinha.Fields(5).AsLargeInt();
+    return cupom;
+}
 
 bool Tdm::doMudaCupomEmEspera(
     qint32 aId, const std::function<TMudancaNaEspera(const TCupomEmEspera&)>& aMudanca)
@@ -64,14 +106,12 @@ bool Tdm::doMudaCupomEmEspera(
                 const TConsulta& linha = trava.executaEm(t);
                 if (linha.IsEmpty() || linha.Fields(1).AsString() != Letras::kAguardando)
                     return;
-                TCupomEmEspera cupom;
-                cupom.tentativas = linha.Fields(0).AsInteger();
+                const TCupomEmEspera cupom = cupomEmEspera(linha);
                 TComando reservado(conexao, kSqlReservado);
                 reservado.inteiro(QStringLiteral("ID"), aId);
                 if (reservado.executaEm(t).Fields(0).AsInteger() != 0)
                     return;
-                escreve(conexao, t, aId, aMudanca(cupom));
-                escrito = true;
+                escrito = escreve(conexao, t, aId, aMudanca(cupom));
             });
         } catch (const Fb::EFirebird& e) {
             // Another monitor is claiming or ending the row at this moment: it is theirs.

@@ -12,6 +12,17 @@
 #include <functional>
 #include <optional>
 
+// What a claim found (Tdm::doReservaCupom).
+struct TReserva {
+    enum class TSituacao { Reservado, NaoAguarda, Encerrado };
+    TSituacao situacao = TSituacao::NaoAguarda;
+    QString documento;             // Reservado: the coupon's document
+    TMudancaNaEspera encerramento; // Encerrado: how the row was ended
+
+    explicit operator bool() const { return situacao == TSituacao::Reservado; }
+    const QString& operator*() const { return documento; }
+};
+
 // The persistence module: the program's one connection to the Firebird database and every
 // statement run against TB_CUPOM and TB_APARELHO_SAT. No other part of the program writes SQL.
 //
@@ -52,7 +63,8 @@ public:
     void qryCrudSATNewRecord(TCrudAparelhos& DataSet);
 
     // Waiting coupons of one kind ("V" or "C") into qryCupom, on the first row: ID, TIPO_CUPOM,
-    // N_VENDA, NUMERO_SERIE_SAT and NUMERO_CAIXA (the document comes with the claim).
+    // N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA, CHAVE (trimmed), STATUS_CUPOM and the document's
+    // length in bytes, TAMANHO (the document comes with the claim).
     void doCarregaFila(const QString& aTipoCupom);
     // Devices in use, least used first, into qryAparelhoSAT.
     void doCarregaAparelhos();
@@ -83,10 +95,14 @@ public:
     //
     // Claims a waiting coupon for one device call before the device is called: locks its row,
     // writes the in-flight record (device, session, this attachment) and raises the device's
-    // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked; nothing, with
-    // nothing written, when the row is no longer waiting or is in flight for another monitor.
-    std::optional<QString> doReservaCupom(qint32 aId, const QString& aTipoCupom,
-                                          const QString& aNumeroSerie, qint32 aSessao);
+    // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked. Nothing is
+    // claimed, with nothing written, when the row is no longer waiting or is in flight for another
+    // monitor (NaoAguarda). A locked row that must not be sent (encerramentoSemEnvio: it already
+    // holds an authorised key, or its document is longer than a device takes, whose length is
+    // read first and the document then left unread) is ended in the same transaction instead
+    // (Encerrado, with the message written).
+    TReserva doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                            qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
     // record of the reserved session. Raises, with nothing written, when that record is gone or
     // the row no longer waits; raises EValorRecusado when the server refuses one of the values.

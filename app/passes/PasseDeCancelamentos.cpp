@@ -2,6 +2,7 @@
 
 #include "app/LogMonitor.h"
 #include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/Interrupcao.h"
 #include "app/passes/Tentativas.h"
 #include "app/passes/TextosDosPasses.h"
@@ -48,6 +49,10 @@ void TPasseDeCancelamentos::processaFila()
 
     for (; !fila.Eof() && !InterrupcaoDosPasses::pedida(); fila.Next()) {
         vIdCupom = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, vIdCupom,
+                                            QStringLiteral("Cancelamento da Venda ") +
+                                                campoDoCancelamento(QStringLiteral("N_VENDA"))))
+            continue;
         if (processaCancelamento()) {
             m_log.doAdicionaLog(kAcumulandoTentativas);
             doAplicaRegraDeTentativas(m_dm, vIdCupom);
@@ -137,8 +142,13 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = false;
     cupom.sessao = m_sat.doReservaSessao();
-    const std::optional<QString> documento =
+    const TReserva documento =
         m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao);
+    if (documento.situacao == TReserva::TSituacao::Encerrado) {
+        m_log.doAdicionaLog(
+            EncerramentoSemEnvio::linha(kPrefixoDeErro, cupom.descricao, documento.encerramento));
+        return;
+    }
     if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
         return;

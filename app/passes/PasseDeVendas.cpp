@@ -1,6 +1,7 @@
 #include "app/passes/PasseDeVendas.h"
 
 #include "app/LogMonitor.h"
+#include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/Interrupcao.h"
 #include "app/passes/PoolDeAparelhos.h"
 #include "app/passes/RecuperacaoDeCupons.h"
@@ -64,6 +65,8 @@ bool TPasseDeVendas::processaEmSequencia()
     for (TConsulta& fila = m_dm.qryCupom; !fila.Eof() && !InterrupcaoDosPasses::pedida();
          fila.Next()) {
         const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (encerraSemEnvio(id))
+            continue;
         m_sat.defineCupomDaChamada(id);
         if (procuraAparelhoLivre(venda)) {
             venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))}, numeroSerieDoAparelho());
@@ -81,9 +84,11 @@ bool TPasseDeVendas::processaEmParalelo()
     for (TConsulta& lista = m_dm.qryAparelhoSAT; !lista.Eof(); lista.Next())
         aparelhos << numeroSerieDoAparelho();
     QList<TVendaNaFila> vendas;
-    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next())
-        vendas.append({fila.FieldByName(QStringLiteral("ID")).AsInteger(),
-                       campoDaVenda(QStringLiteral("N_VENDA"))});
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next()) {
+        const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (!encerraSemEnvio(id))
+            vendas.append({id, campoDaVenda(QStringLiteral("N_VENDA"))});
+    }
 
     const TPoolDeAparelhos::TResultado resultado =
         TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);
@@ -104,6 +109,13 @@ bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
             return true;
     }
     return false;
+}
+
+bool TPasseDeVendas::encerraSemEnvio(qint32 aId)
+{
+    return EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, aId,
+                                           QStringLiteral("Venda ") +
+                                               campoDaVenda(QStringLiteral("N_VENDA")));
 }
 
 QString TPasseDeVendas::campoDaVenda(const QString& aCampo) const

@@ -34,6 +34,8 @@ private:
     // Walks the devices from the cursor on; true with the cursor on the first free one, whose
     // lock `venda` then holds.
     bool procuraAparelhoLivre(TVendaNoAparelho& venda);
+    // The sale under the queue's cursor ends without being sent (EncerramentoSemEnvio).
+    bool encerraSemEnvio(qint32 aId);
     QString campoDaVenda(const QString& aCampo) const;
     QString numeroSerieDoAparelho() const;
 

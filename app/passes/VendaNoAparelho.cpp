@@ -2,6 +2,7 @@
 
 #include "app/LogMonitor.h"
 #include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
 #include "data/DataModule.h"
@@ -65,8 +66,13 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
     cupom.descricao = u"Venda "_s + aVenda.nVenda;
     cupom.numeroSerie = aNumeroSerie;
     cupom.sessao = m_sat.doReservaSessao();
-    const std::optional<QString> documento =
+    const TReserva documento =
         m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao);
+    if (documento.situacao == TReserva::TSituacao::Encerrado) {
+        m_log.doAdicionaLog(
+            EncerramentoSemEnvio::linha(m_prefixoDeErro, cupom.descricao, documento.encerramento));
+        return;
+    }
     if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
         return;

@@ -4,6 +4,7 @@
 #include "ComBanco.h"
 #include "data/ChavesConexao.h"
 #include "data/Comando.h"
+#include "data/MudancaNaEspera.h"
 #include "support/Espera.h"
 
 #include <functional>
@@ -179,6 +180,69 @@ TEST_F(CupomDisputado, AChangeThatMeetsAClaimBeingWrittenWaitsForItAndThenWrites
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
     EXPECT_TRUE(linha.value(u"TENTATIVAS"_s).isNull());
     EXPECT_EQ(banco.consulta(u"SELECT * FROM TB_CUPOM_EM_ANDAMENTO"_s).size(), 1);
+}
+
+class ReservaSemEnvio : public ComBanco
+{
+protected:
+    ReservaSemEnvio() { modulo.DataModuleCreate(); }
+
+    qint64 reivindicacoes()
+    {
+        return banco.consulta(u"SELECT COUNT(*) AS N FROM TB_CUPOM_EM_ANDAMENTO"_s)
+            .first()
+            .value(u"N"_s)
+            .toLongLong();
+    }
+};
+
+TEST_F(ReservaSemEnvio, TheClaimEndsARowThatAlreadyHoldsAnAuthorisedKeyInsteadOfSendingIt)
+{
+    const qint32 id = banco.insereCupom();
+    banco.executa(u"UPDATE TB_CUPOM SET CHAVE = :CHAVE, XML_AUTORIZADO = '<CFe/>', "
+                  "NUMERO_CUPOM = 7, TENTATIVAS = 1 WHERE ID = :ID"_s,
+                  {{u"CHAVE"_s, kChave}, {u"ID"_s, id}});
+
+    const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111);
+
+    EXPECT_EQ(reserva.situacao, TReserva::TSituacao::Encerrado);
+    EXPECT_TRUE(reserva.documento.isEmpty());
+    const QVariantMap linha = banco.cupom(id);
+    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(linha.value(u"CHAVE"_s), kChave);
+    EXPECT_EQ(linha.value(u"XML_AUTORIZADO"_s), u"<CFe/>"_s);
+    EXPECT_EQ(linha.value(u"NUMERO_CUPOM"_s), 7);
+    EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
+    EXPECT_EQ(
+        linha.value(u"MENSAGEM"_s),
+        u"CUPOM JÁ AUTORIZADO (CHAVE %1); VOLTOU À FILA E NÃO FOI ENVIADO DE NOVO"_s.arg(kChave));
+    EXPECT_EQ(reivindicacoes(), 0);
+}
+
+TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutReadingIt)
+{
+    CupomDeTeste grande;
+    grande.xml = QString(kTamanhoMaximoDoDocumento + 1, u'x');
+    const qint32 id = banco.insereCupom(grande);
+    CupomDeTeste noLimite;
+    noLimite.xml = QString(kTamanhoMaximoDoDocumento, u'y');
+    const qint32 limite = banco.insereCupom(noLimite);
+
+    const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111);
+
+    EXPECT_EQ(reserva.situacao, TReserva::TSituacao::Encerrado);
+    EXPECT_TRUE(reserva.documento.isEmpty());
+    const QVariantMap linha = banco.cupom(id);
+    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"E"_s);
+    EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
+    EXPECT_TRUE(linha.value(u"MENSAGEM"_s).toString().startsWith(u"DOCUMENTO COM 1536001 BYTES"_s));
+    EXPECT_EQ(reivindicacoes(), 0);
+
+    const TReserva aceita = modulo.doReservaCupom(limite, u"V"_s, u"900004019"_s, 112);
+    EXPECT_TRUE(aceita);
+    EXPECT_EQ(aceita.documento.size(), kTamanhoMaximoDoDocumento);
 }
 
 } // namespace

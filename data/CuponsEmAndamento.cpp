@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "data/Letras.h"
 
+#include <functional>
 #include <ibase.h>
 #include <new>
 
@@ -55,6 +56,10 @@ const QString kSqlFinalizaComErro = QStringLiteral(
     "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
     "MENSAGEM = :MENSAGEM, TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND "
     "STATUS_PROCESSAMENTO = :AGUARDANDO");
+const QString kSqlFinalizaEmPartes = QStringLiteral(
+    "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
+    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND STATUS_PROCESSAMENTO = "
+    ":AGUARDANDO");
 // Records of this attachment, and of attachments that no longer exist (a monitor that died, or
 // any record after the server was restarted). A record whose owner is alive belongs to a call
 // in progress elsewhere and is left alone.
@@ -224,6 +229,89 @@ void Tdm::doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QStr
             removeAndamento(conexao, t, aId, aSessaoReservada);
         });
     });
+}
+
+QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
+                                         const TResultadoCupom& aResultado, bool aContaTentativa,
+                                         const QString& aMensagem)
+{
+    const auto entrada = m_uso.entra();
+    QStringList naoGravados;
+    comPrefixo(kErroAtualizarDados, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            naoGravados.clear();
+            TComando fim(conexao, kSqlFinalizaEmPartes);
+            fim.texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+                .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
+                .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+                .inteiro(QStringLiteral("ID"), aId)
+                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+            exigeAguardando(fim.executaEm(t), aId);
+            removeAndamento(conexao, t, aId, aSessaoReservada);
+            // Each statement that fails is undone alone (the server's statement savepoint), and
+            // the transaction goes on with the next column.
+            const auto grava = [&](const QString& aColuna,
+                                   const std::function<void(TComando&)>& aLiga, bool aPresente) {
+                if (!aPresente) {
+                    naoGravados << aColuna;
+                    return;
+                }
+                TComando coluna(
+                    conexao,
+                    QStringLiteral("UPDATE TB_CUPOM SET %1 = :VALOR WHERE ID = :ID").arg(aColuna));
+                coluna.inteiro(QStringLiteral("ID"), aId);
+                aLiga(coluna);
+                try {
+                    coluna.executaEm(t);
+                } catch (const EVorantis& e) {
+                    if (!valorRecusado(e))
+                        throw;
+                    naoGravados << aColuna;
+                }
+            };
+            const auto inteiro = [](qint64 aValor) {
+                return [aValor](TComando& c) {
+                    c.inteiro(QStringLiteral("VALOR"), aValor);
+                };
+            };
+            const auto texto = [](const QString& aValor) {
+                return [aValor](TComando& c) {
+                    c.texto(QStringLiteral("VALOR"), aValor);
+                };
+            };
+            grava(QStringLiteral("CHAVE"), texto(aResultado.chave), !aResultado.chave.isEmpty());
+            grava(QStringLiteral("NUMERO_CUPOM"), inteiro(aResultado.numero),
+                  aResultado.numero != 0);
+            grava(QStringLiteral("XML_AUTORIZADO"), texto(aResultado.xml),
+                  !aResultado.xml.isEmpty());
+            grava(QStringLiteral("NUMERO_SERIE_SAT"), inteiro(aResultado.serie),
+                  aResultado.serie != 0);
+            grava(QStringLiteral("CODIGO_RETORNO"), inteiro(aResultado.retorno),
+                  aResultado.retorno != 0);
+            grava(QStringLiteral("NUMERO_SESSAO"), inteiro(aResultado.sessao),
+                  aResultado.sessao != 0);
+            QString mensagem = aMensagem;
+            if (!naoGravados.isEmpty())
+                mensagem +=
+                    QStringLiteral("; não gravado: ") + naoGravados.join(QStringLiteral(", "));
+            grava(QStringLiteral("MENSAGEM"), texto(mensagem), true);
+            if (naoGravados.endsWith(QStringLiteral("MENSAGEM"))) {
+                // The message itself was refused (a character the database cannot hold): a plain
+                // one that names the same columns.
+                naoGravados.removeLast();
+                TComando(conexao,
+                         QStringLiteral("UPDATE TB_CUPOM SET MENSAGEM = :VALOR WHERE ID = :ID"))
+                    .texto(QStringLiteral("VALOR"),
+                           QStringLiteral("CUPOM AUTORIZADO PELO APARELHO; NAO GRAVADO: ") +
+                               (naoGravados + QStringList{QStringLiteral("MENSAGEM")})
+                                   .join(QStringLiteral(", ")))
+                    .inteiro(QStringLiteral("ID"), aId)
+                    .executaEm(t);
+                naoGravados << QStringLiteral("MENSAGEM");
+            }
+        });
+    });
+    return naoGravados;
 }
 
 void Tdm::doLiberaCupom(qint32 aId, qint32 aSessaoReservada)

@@ -112,6 +112,15 @@ public:
     // session dropped; raises, with nothing written, as doFinalizaCupom does.
     void doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
                                 bool aContaTentativa);
+    // The device authorised the coupon but the row cannot take all of its results (a value the
+    // server refuses, a document that could not be read): ends the row "P" / "F" with the
+    // claim's end and the attempts as doFinalizaCupom does, then stores each result column on its
+    // own, leaving out those the server refuses and those absent from aResultado (a zero number,
+    // an empty text). MENSAGEM gets aMensagem followed by the names of the columns not stored.
+    // Gives those names. Raises, with nothing written, as doFinalizaCupom does.
+    QStringList doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
+                                        const TResultadoCupom& aResultado, bool aContaTentativa,
+                                        const QString& aMensagem);
     // Drops the record: the device never received the coupon, whose row waits again.
     void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
     // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,

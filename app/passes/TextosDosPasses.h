@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Log lines that more than one pass writes.
 namespace TextosDosPasses
@@ -72,12 +73,22 @@ inline QString falhasDaBiblioteca(const QString& aNumeroSerie, qint32 aFalhas,
         .arg(aDescricao);
 }
 
-inline QString autorizadoSemResultado(const QString& aNumeroSerie, const QString& aChave,
-                                      const QString& aMotivo)
+// The message stored in a row that the device authorised but that could not take all of its
+// results; the names of the columns left out follow it.
+inline QString autorizadoEmPartes(const QString& aNumeroSerie, const QString& aChave)
 {
-    return QStringLiteral("O Aparelho Série %1 autorizou o cupom de chave %2, mas o resultado não "
-                          "pôde ser gravado: ")
-               .arg(aNumeroSerie, aChave) +
+    return QStringLiteral(
+               "Autorizado pelo Aparelho Série %1 com a chave %2; parte do resultado não "
+               "coube no cupom")
+        .arg(aNumeroSerie, aChave);
+}
+
+inline QString autorizadoSemResultado(const QString& aNumeroSerie, const QString& aChave,
+                                      const QStringList& aNaoGravados, const QString& aMotivo)
+{
+    return QStringLiteral("O Aparelho Série %1 autorizou o cupom de chave %2, gravado como "
+                          "finalizado sem %3: ")
+               .arg(aNumeroSerie, aChave, aNaoGravados.join(QStringLiteral(", "))) +
            aMotivo;
 }
 

@@ -245,4 +245,27 @@ TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutRea
     EXPECT_EQ(aceita.documento.size(), kTamanhoMaximoDoDocumento);
 }
 
+TEST_F(ReservaSemEnvio, AnAuthorisationTheRowCannotTakeWholeEndsFinishedWithWhatFits)
+{
+    const qint32 id = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+    TResultadoCupom r = autorizacao();
+    r.chave = QString(70, u'9'); // longer than CHAVE takes
+    r.numero = 0;                // not known
+
+    const QStringList naoGravados =
+        modulo.doFinalizaCupomEmPartes(id, 111, r, true, u"Autorizado"_s);
+
+    EXPECT_EQ(naoGravados, (QStringList{u"CHAVE"_s, u"NUMERO_CUPOM"_s}));
+    const QVariantMap linha = banco.cupom(id);
+    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(linha.value(u"XML_AUTORIZADO"_s), r.xml);
+    EXPECT_EQ(linha.value(u"NUMERO_SESSAO"_s), 111);
+    EXPECT_TRUE(linha.value(u"CHAVE"_s).isNull());
+    EXPECT_EQ(linha.value(u"MENSAGEM"_s), u"Autorizado; não gravado: CHAVE, NUMERO_CUPOM"_s);
+    EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
+    EXPECT_EQ(reivindicacoes(), 0);
+}
+
 } // namespace

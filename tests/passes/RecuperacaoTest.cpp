@@ -197,7 +197,7 @@ TEST_F(Recuperacao, ASaleWhoseCopyCannotBeSavedStillEndsAuthorised)
         << log.linhas().join(u'\n').toStdString();
 }
 
-TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsAsAnErrorNamingTheKey)
+TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsFinishedWithWhatFitsNamingWhatWasLeftOut)
 {
     const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
     const qint32 venda = insereVenda(u"308"_s);
@@ -208,14 +208,23 @@ TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsAsAnErrorNamingTheKey)
 
     const QVariantMap linha = cupom(venda);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
-    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"E"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s) << "never \"E\": the coupon was issued";
     EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
     const QString mensagem = linha.value(u"MENSAGEM"_s).toString();
     const QString chave = modSat->ChaveCupom();
     ASSERT_EQ(chave.size(), 44);
-    EXPECT_TRUE(mensagem.startsWith(u"O Aparelho Série 900000001 autorizou o cupom de chave "_s +
-                                    chave + u", mas o resultado não pôde ser gravado: "_s))
-        << mensagem.toStdString();
+    EXPECT_EQ(mensagem, u"Autorizado pelo Aparelho Série 900000001 com a chave "_s + chave +
+                            u"; parte do resultado não coube no cupom; não gravado: CHAVE"_s);
+    EXPECT_TRUE(linha.value(u"CHAVE"_s).isNull());
+    EXPECT_FALSE(linha.value(u"XML_AUTORIZADO"_s).toString().isEmpty()) << "what fits is stored";
+    EXPECT_EQ(linha.value(u"CODIGO_RETORNO"_s), 6000);
+    EXPECT_EQ(log.linhas()
+                  .filter(u"[ERRO MONITOR VENDAS] O Aparelho Série 900000001 autorizou o cupom de "
+                          "chave "_s +
+                          chave + u", gravado como finalizado sem CHAVE: "_s)
+                  .size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
     EXPECT_EQ(cuponsEmitidos(aparelho), 1);
     EXPECT_TRUE(emAndamento().isEmpty());
 }

@@ -20,7 +20,6 @@ const QString kErroAtualizarDados = QStringLiteral("[ERRO AO ATUALIZAR DADOS CUP
 const QString kErroAtualizarStatus = QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ");
 const QString kErroLiberar = QStringLiteral("[ERRO AO LIBERAR CUPOM]: ");
 const QString kErroEmAndamento = QStringLiteral("[ERRO AO CONSULTAR CUPONS EM ANDAMENTO]: ");
-const QString kErroFalhas = QStringLiteral("[ERRO AO REGISTRAR FALHA DO APARELHO]: ");
 
 // Locking the row makes a monitor that is ending it at this moment either finish first (the row
 // is then no longer waiting) or make this claim fail; the primary key of the in-flight record
@@ -33,6 +32,11 @@ const QString kSqlTravaCupom =
     QStringLiteral("SELECT ") + kColunasEmEspera +
     QStringLiteral(" FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO AND "
                    "STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+const QString kSqlFalhasDoAparelho = QStringLiteral(
+    "SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = :SERIE AND ID_CUPOM = :ID");
+const QString kSqlFimDaQuarentenaDoCupom = QStringLiteral(
+    "DELETE FROM TB_QUARENTENA_APARELHO WHERE NUMERO_SERIE = (SELECT E.NUMERO_SERIE FROM "
+    "TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = :ID)");
 const QString kSqlDocumento = QStringLiteral("SELECT XML_ENVIADO FROM TB_CUPOM WHERE ID = :ID");
 const QString kSqlEncerraSemEnvio = QStringLiteral(
     "UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS, "
@@ -64,17 +68,12 @@ const QString kSqlFinalizaEmPartes = QStringLiteral(
 // any record after the server was restarted). A record whose owner is alive belongs to a call
 // in progress elsewhere and is left alone.
 const QString kSqlEmAndamento = QStringLiteral(
-    "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, E.FALHAS, C.N_VENDA "
+    "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, C.N_VENDA, "
+    "COALESCE((SELECT F.FALHAS FROM TB_FALHA_APARELHO F WHERE F.NUMERO_SERIE = E.NUMERO_SERIE "
+    "AND F.ID_CUPOM = E.ID_CUPOM), 0) AS FALHAS "
     "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
     "WHERE (E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
     "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO))%1 ORDER BY E.ID_CUPOM");
-// A crash report names the session of the call that crashed, which for a recovery query is not the
-// session of the claim: the coupon alone identifies the claim.
-const QString kSqlContaFalha =
-    QStringLiteral("UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = FALHAS + 1 WHERE ID_CUPOM = :ID");
-const QString kSqlEsqueceFalhas = QStringLiteral(
-    "UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = 0 WHERE NUMERO_SERIE = :SERIE AND FALHAS > 0");
-
 
 // The in-flight record of the call is gone: someone else ended the coupon.
 class EReservaPerdida final : public EVorantis
@@ -155,6 +154,15 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                     reserva.encerramento = encerramento;
                     return;
                 }
+                TComando falhas(conexao, kSqlFalhasDoAparelho);
+                const TConsulta& contadas = falhas.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                                                .inteiro(QStringLiteral("ID"), aId)
+                                                .executaEm(t);
+                if (!contadas.IsEmpty() && contadas.Fields(0).AsInteger() >= kFalhasQueBloqueiam) {
+                    reserva.situacao = TReserva::TSituacao::Bloqueado;
+                    reserva.falhas = contadas.Fields(0).AsInteger();
+                    return;
+                }
                 TComando documento(conexao, kSqlDocumento);
                 const QString xml =
                     documento.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
@@ -196,6 +204,11 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
                 .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+                .inteiro(QStringLiteral("ID"), aId)
+                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+            exigeAguardando(fim.executaEm(t), aId);
+            // The device answered a fiscal call: its next failure starts a quarantine afresh.
+            TComando(conexao, kSqlFimDaQuarentenaDoCupom)
                 .inteiro(QStringLiteral("ID"), aId)
                 .executaEm(t);
             removeAndamento(conexao, t, aId, aSessaoReservada);
@@ -335,27 +348,5 @@ void Tdm::doCarregaCuponsEmAndamento()
         AparelhosDoMonitor::liga(qryEmAndamento, aparelhos);
         qryEmAndamento.Open();
         qryEmAndamento.First();
-    });
-}
-
-void Tdm::doContaFalhaDoAparelho(qint32 aId)
-{
-    const auto entrada = m_uso.entra();
-    comPrefixo(kErroFalhas, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlContaFalha).inteiro(QStringLiteral("ID"), aId).executaEm(t);
-        });
-    });
-}
-
-void Tdm::doEsqueceFalhasDoAparelho(const QString& aNumeroSerie)
-{
-    const auto entrada = m_uso.entra();
-    comPrefixo(kErroFalhas, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlEsqueceFalhas)
-                .texto(QStringLiteral("SERIE"), aNumeroSerie)
-                .executaEm(t);
-        });
     });
 }

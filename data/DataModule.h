@@ -14,8 +14,9 @@
 
 // What a claim found (Tdm::doReservaCupom).
 struct TReserva {
-    enum class TSituacao { Reservado, NaoAguarda, Encerrado };
+    enum class TSituacao { Reservado, NaoAguarda, Encerrado, Bloqueado };
     TSituacao situacao = TSituacao::NaoAguarda;
+    qint32 falhas = 0;             // Bloqueado: the crashes counted for the device and coupon
     QString documento;             // Reservado: the coupon's document
     TMudancaNaEspera encerramento; // Encerrado: how the row was ended
 
@@ -100,7 +101,8 @@ public:
     // monitor (NaoAguarda). A locked row that must not be sent (encerramentoSemEnvio: it already
     // holds an authorised key, or its document is longer than a device takes, whose length is
     // read first and the document then left unread) is ended in the same transaction instead
-    // (Encerrado, with the message written).
+    // (Encerrado, with the message written). A coupon on which this device's library crashed
+    // kFalhasQueBloqueiam times is not claimed for it (Bloqueado), with nothing written.
     TReserva doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
                             qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
@@ -126,11 +128,23 @@ public:
     // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,
     // NUMERO_SERIE, NUMERO_SESSAO, FALHAS and the coupon's N_VENDA.
     void doCarregaCuponsEmAndamento();
-    // Counts a crash of the device's library during a call for that coupon.
-    void doContaFalhaDoAparelho(qint32 aId);
-    // The operator reached the device again: its records may be tried again.
+    // Counts a crash of the device's library during a call for that coupon, per device and
+    // coupon (TB_FALHA_APARELHO), so that the count outlives the claim.
+    void doContaFalhaDoAparelho(const QString& aNumeroSerie, qint32 aId);
+    // The crashes counted for the device and the coupon.
+    qint32 doFalhasDoAparelho(const QString& aNumeroSerie, qint32 aId);
+    // The operator reached the device again: its coupons may be tried again, and its quarantine
+    // ends.
     void doEsqueceFalhasDoAparelho(const QString& aNumeroSerie);
 
+    // Sets the device aside (TB_QUARENTENA_APARELHO) for 30 s after its first failure in a row,
+    // each further one twice as long, at most 10 minutes; a device already in quarantine keeps
+    // its current one. Gives the seconds it stays aside.
+    qint32 doQuarentenaDoAparelho(const QString& aNumeroSerie, const QString& aMotivo);
+    // The device answered a fiscal call: its next failure starts again at 30 s.
+    void doFimDaQuarentena(const QString& aNumeroSerie);
+    // Seconds the device stays aside from now, and why; 0 when it is not in quarantine.
+    qint32 doQuarentenaRestante(const QString& aNumeroSerie, QString* aMotivo = nullptr);
     TUsoExclusivo& uso() { return m_uso; }
 
 private:

@@ -8,6 +8,10 @@ class TConsulta;
 // document is refused before it is read: its length is read on the server first.
 inline constexpr qint64 kTamanhoMaximoDoDocumento = 1500 * 1024;
 
+// Crashes of a device's library on one coupon after which the device is not called for that
+// coupon again until the operator verifies the device.
+inline constexpr qint32 kFalhasQueBloqueiam = 2;
+
 // A waiting coupon row as it is read under its lock.
 struct TCupomEmEspera {
     qint32 tentativas = 0;

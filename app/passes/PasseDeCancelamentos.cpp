@@ -77,6 +77,12 @@ bool TPasseDeCancelamentos::processaCancelamento()
     // waiting without an attempt: its device has not answered anything.
     std::optional<TTravaDoAparelho> trava;
     m_sat.defineCupomDaChamada(vIdCupom);
+    QString motivo;
+    if (const qint32 restante = m_dm.doQuarentenaRestante(numeroSerie, &motivo); restante > 0) {
+        // A device set aside leaves its cancellations waiting without an attempt.
+        m_log.doAdicionaLog(emQuarentena(numeroSerie, restante, motivo));
+        return false;
+    }
     try {
         trava = TTravaDoAparelho::tenta(numeroSerie);
         if (!trava) {
@@ -85,8 +91,10 @@ bool TPasseDeCancelamentos::processaCancelamento()
         }
         m_sat.doConfiguraSAT(QString());
     } catch (const EVorantis& e) {
-        // A device that cannot be prepared leaves its cancellations waiting; the others go on.
+        // A device that cannot be prepared leaves its cancellations waiting, and is set aside;
+        // the others go on.
         m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        afasta(numeroSerie, e.mensagem());
         return false;
     }
     m_dm.doMudaCupomEmEspera(vIdCupom, [](const TCupomEmEspera&) {
@@ -99,6 +107,8 @@ bool TPasseDeCancelamentos::processaCancelamento()
         livre = m_sat.doAparelhoEstaLivre();
     } catch (const EVorantis& e) {
         m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        if (m_sat.AparelhoQuebrou())
+            afasta(numeroSerie, e.mensagem());
         return false;
     }
     if (!livre) {
@@ -149,6 +159,11 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
             EncerramentoSemEnvio::linha(kPrefixoDeErro, cupom.descricao, documento.encerramento));
         return;
     }
+    if (documento.situacao == TReserva::TSituacao::Bloqueado) {
+        m_log.doAdicionaLog(kPrefixoDeErro +
+                            falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+        return;
+    }
     if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
         return;
@@ -161,11 +176,20 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
                             QStringLiteral(" ..."));
         m_sat.doCancelaCupom(*documento);
     } catch (const EVorantis& e) {
+        const bool quebrou = m_sat.AparelhoQuebrou();
         conclusao.trataFalha(cupom, e.mensagem());
+        if (quebrou)
+            afasta(aNumeroSerie, e.mensagem());
         return;
     }
     m_log.doAdicionaLog(kGravandoDados);
     conclusao.gravaAutorizacao(cupom);
+}
+
+void TPasseDeCancelamentos::afasta(const QString& aNumeroSerie, const QString& aMotivo)
+{
+    m_log.doAdicionaLog(postoEmQuarentena(
+        aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(aMotivo))));
 }
 
 QString TPasseDeCancelamentos::campoDoCancelamento(const QString& aCampo) const

@@ -68,9 +68,16 @@ bool TPasseDeVendas::processaEmSequencia()
         if (encerraSemEnvio(id))
             continue;
         m_sat.defineCupomDaChamada(id);
-        if (procuraAparelhoLivre(venda)) {
-            venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))}, numeroSerieDoAparelho());
-        } else {
+        bool tomada = false;
+        while (!tomada && procuraAparelhoLivre(venda)) {
+            // A device whose library crashed twice on this sale passes it to the next device.
+            if (venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))},
+                               numeroSerieDoAparelho()) == TVendaNoAparelho::TDesfecho::Bloqueada)
+                m_dm.qryAparelhoSAT.Next();
+            else
+                tomada = true;
+        }
+        if (!tomada) {
             m_log.doAdicionaLog(kAcumulandoTentativas);
             doAplicaRegraDeTentativas(m_dm, id);
         }

@@ -92,9 +92,17 @@ private:
                 m_comum.fila.devolve(*proxima);
                 return;
             }
-            venda.autoriza(*proxima, m_numeroSerie);
+            const TVendaNoAparelho::TDesfecho desfecho = venda.autoriza(*proxima, m_numeroSerie);
+            if (desfecho == TVendaNoAparelho::TDesfecho::Bloqueada) {
+                // Not sent: another device may take it; this one stops for the pass.
+                m_comum.fila.devolve(*proxima);
+                m_log.entrega();
+                return;
+            }
             m_comum.fila.conclui();
             m_log.entrega();
+            if (desfecho == TVendaNoAparelho::TDesfecho::Afastado)
+                return;
         }
     }
 

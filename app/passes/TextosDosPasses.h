@@ -73,6 +73,36 @@ inline QString falhasDaBiblioteca(const QString& aNumeroSerie, qint32 aFalhas,
         .arg(aDescricao);
 }
 
+// A device set aside (Tdm::doQuarentenaDoAparelho) is not called until its time is over.
+inline QString emQuarentena(const QString& aNumeroSerie, qint32 aSegundos, const QString& aMotivo)
+{
+    return QStringLiteral("Aparelho Série %1 em quarentena por mais %2 s (%3) ...")
+        .arg(aNumeroSerie)
+        .arg(aSegundos)
+        .arg(aMotivo.isEmpty() ? QStringLiteral("motivo não registrado") : aMotivo);
+}
+
+inline QString postoEmQuarentena(const QString& aNumeroSerie, qint32 aSegundos)
+{
+    return QStringLiteral("Aparelho Série %1 fica em quarentena por %2 s; os outros aparelhos "
+                          "atendem a fila ...")
+        .arg(aNumeroSerie)
+        .arg(aSegundos);
+}
+
+// The one line of a failure: the layers' bracketed contexts and the reason joined on one line,
+// so that no line of the log ends in ": " and every failure line names its reason.
+inline QString umaLinha(const QString& aMensagem)
+{
+    QString texto = aMensagem;
+    texto.replace(QStringLiteral(": \r\n"), QStringLiteral(": "));
+    texto.replace(QStringLiteral(":\r\n"), QStringLiteral(": "));
+    texto = texto.trimmed();
+    if (texto.isEmpty() || texto.endsWith(QLatin1Char(':')))
+        texto += QStringLiteral(" falha sem descrição");
+    return texto;
+}
+
 // The message stored in a row that the device authorised but that could not take all of its
 // results; the names of the columns left out follow it.
 inline QString autorizadoEmPartes(const QString& aNumeroSerie, const QString& aChave)

@@ -29,6 +29,12 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
     // pass's failure, not the device's.
     if (!aPeloCursor)
         m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
+    QString motivo;
+    if (const qint32 restante = m_dm.doQuarentenaRestante(aNumeroSerie, &motivo); restante > 0) {
+        m_log.doAdicionaLog(emQuarentena(aNumeroSerie, restante, motivo));
+        return TProntidao::EmQuarentena;
+    }
+    bool configurado = false;
     try {
         m_trava = TTravaDoAparelho::tenta(aNumeroSerie);
         if (!m_trava) {
@@ -39,6 +45,7 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
         if (!aPeloCursor && m_dm.qryAparelhoSAT.IsEmpty())
             throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
         m_sat.doConfiguraSAT(QString());
+        configurado = true;
         if (m_sat.doAparelhoEstaLivre())
             return TProntidao::Livre;
         m_trava.reset();
@@ -49,11 +56,22 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
         // others still serve the queue.
         m_trava.reset();
         m_log.doAdicionaLog(m_prefixoDeErro + e.mensagem());
+        // A device that cannot be set up, or whose host crashed or hung while it was asked,
+        // is set aside for a while instead of being tried again for every sale.
+        if (!configurado || m_sat.AparelhoQuebrou())
+            afasta(aNumeroSerie, e.mensagem());
         return TProntidao::Falhou;
     }
 }
 
-void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie)
+void TVendaNoAparelho::afasta(const QString& aNumeroSerie, const QString& aMotivo)
+{
+    m_log.doAdicionaLog(postoEmQuarentena(
+        aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(aMotivo))));
+}
+
+TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda,
+                                                       const QString& aNumeroSerie)
 {
     struct Soltura {
         std::optional<TTravaDoAparelho>& trava;
@@ -68,14 +86,19 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
     cupom.sessao = m_sat.doReservaSessao();
     const TReserva documento =
         m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao);
+    if (documento.situacao == TReserva::TSituacao::Bloqueado) {
+        m_log.doAdicionaLog(m_prefixoDeErro +
+                            falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+        return TDesfecho::Bloqueada;
+    }
     if (documento.situacao == TReserva::TSituacao::Encerrado) {
         m_log.doAdicionaLog(
             EncerramentoSemEnvio::linha(m_prefixoDeErro, cupom.descricao, documento.encerramento));
-        return;
+        return TDesfecho::Tratada;
     }
     if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
-        return;
+        return TDesfecho::Tratada;
     }
 
     TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
@@ -83,9 +106,14 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
         m_log.doAdicionaLog(u"Autorizando Venda "_s + aVenda.nVenda + u" ..."_s);
         m_sat.doAutorizaCupom(*documento);
     } catch (const EVorantis& e) {
+        const bool quebrou = m_sat.AparelhoQuebrou();
         conclusao.trataFalha(cupom, e.mensagem());
-        return;
+        if (!quebrou)
+            return TDesfecho::Tratada;
+        afasta(aNumeroSerie, e.mensagem());
+        return TDesfecho::Afastado;
     }
     m_log.doAdicionaLog(kGravandoDados);
     conclusao.gravaAutorizacao(cupom);
+    return TDesfecho::Tratada;
 }

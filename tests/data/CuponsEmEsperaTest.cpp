@@ -245,6 +245,57 @@ TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutRea
     EXPECT_EQ(aceita.documento.size(), kTamanhoMaximoDoDocumento);
 }
 
+TEST_F(ReservaSemEnvio, ACouponOnWhichTheDevicesLibraryCrashedTwiceIsNotClaimedForIt)
+{
+    const qint32 id = banco.insereCupom();
+    modulo.doContaFalhaDoAparelho(u"900004019"_s, id);
+    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111))
+        << "one crash does not block the coupon";
+    modulo.doLiberaCupom(id, 111);
+    modulo.doContaFalhaDoAparelho(u"900004019"_s, id);
+
+    const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 112);
+
+    EXPECT_EQ(reserva.situacao, TReserva::TSituacao::Bloqueado);
+    EXPECT_EQ(reserva.falhas, 2);
+    EXPECT_EQ(reivindicacoes(), 0);
+    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004020"_s, 113)) << "another device";
+    modulo.doLiberaCupom(id, 113);
+    modulo.doEsqueceFalhasDoAparelho(u"900004019"_s);
+    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 114))
+        << "the operator verified the device";
+}
+
+TEST_F(ReservaSemEnvio, AQuarantineDoublesAfterEachFailureInARowAndEndsWithAnAnswer)
+{
+    EXPECT_EQ(modulo.doQuarentenaDoAparelho(u"900004019"_s, u"caiu"_s), 30);
+    QString motivo;
+    const qint32 restante = modulo.doQuarentenaRestante(u"900004019"_s, &motivo);
+    EXPECT_GT(restante, 25);
+    EXPECT_LE(restante, 30);
+    EXPECT_EQ(motivo, u"caiu"_s);
+    EXPECT_LE(modulo.doQuarentenaDoAparelho(u"900004019"_s, u"de novo"_s), 30)
+        << "a failure seen while set aside keeps the current quarantine";
+    EXPECT_EQ(modulo.doQuarentenaRestante(u"900004020"_s), 0);
+
+    const auto expira = [&] {
+        banco.executa(u"UPDATE TB_QUARENTENA_APARELHO SET ATE = DATEADD(-1 SECOND TO "
+                      "CURRENT_TIMESTAMP)"_s);
+    };
+    for (const qint32 esperado : {60, 120, 240, 480, 600, 600}) {
+        expira();
+        EXPECT_EQ(modulo.doQuarentenaRestante(u"900004019"_s), 0);
+        EXPECT_EQ(modulo.doQuarentenaDoAparelho(u"900004019"_s, u"caiu"_s), esperado);
+    }
+
+    // A fiscal call that the device answered starts the count afresh.
+    const qint32 id = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+    modulo.doFinalizaCupom(id, 111, autorizacao(), true);
+    EXPECT_EQ(modulo.doQuarentenaRestante(u"900004019"_s), 0);
+    EXPECT_EQ(modulo.doQuarentenaDoAparelho(u"900004019"_s, u"caiu"_s), 30);
+}
+
 TEST_F(ReservaSemEnvio, AnAuthorisationTheRowCannotTakeWholeEndsFinishedWithWhatFits)
 {
     const qint32 id = banco.insereCupom();

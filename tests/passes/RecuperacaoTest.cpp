@@ -167,7 +167,13 @@ TEST_F(Recuperacao, ALibraryThatCrashedTwiceOnACouponIsNotCalledForItUntilTheOpe
         EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 0);
     }
     EXPECT_FALSE(QFile::exists(pendente)) << "the report was counted once";
-    EXPECT_EQ(emAndamento().value(0).value(u"FALHAS"_s), 2);
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = "
+                            "'900000001' AND ID_CUPOM = :ID"_s,
+                            {{u"ID"_s, venda}})
+                  .value(0)
+                  .value(u"FALHAS"_s),
+              2);
 
     modSat->doAparelhoVerificado(u"900000001"_s);
     processaVendas();
@@ -244,12 +250,52 @@ TEST_F(Recuperacao, ABrokenLeastUsedDeviceIsPassedOverAndTheOthersServeTheQueue)
     EXPECT_EQ(cuponsEmitidos(bom), 2);
     EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).size(), 1);
 
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 fica em quarentena por 30 s"_s).size(),
+              1);
+
     log.zera();
     const qint32 terceira = insereVenda(u"311"_s);
     processaVendas();
     esperaAutorizada(terceira);
-    EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).size(), 1)
-        << "the broken device's line comes back at every pass";
+    EXPECT_TRUE(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).isEmpty())
+        << "the device set aside is not tried again at once";
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 em quarentena por mais "_s).size(), 1)
+        << log.linhas().join(u'\n').toStdString();
+}
+
+TEST_F(Recuperacao, APendingCrashReportSetsItsDeviceAsideBeforeAnyDeviceIsCalled)
+{
+    const DispositivoEmulado& quebra = registraAparelho(u"900000001"_s);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 5);
+    const qint32 venda = insereVenda(u"313"_s);
+    // What a crash of the library in process left behind: the process died with it.
+    const QString relatorios = PastaBase::sob({u"CrashReports"_s});
+    QDir().mkpath(relatorios);
+    QFile relatorio(QDir(relatorios)
+                        .filePath(QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u"2-2"_s +
+                                  QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente)));
+    ASSERT_TRUE(relatorio.open(QIODevice::WriteOnly));
+    relatorio.write(
+        u"sinal=11 funcao=EnviarDadosVenda aparelho=900000001 cupom=%1 sessao=1\n"_s.arg(venda)
+            .toUtf8());
+    relatorio.close();
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cuponsEmitidos(bom), 1);
+    EXPECT_TRUE(chamadasAoAparelho(quebra, u"ConsultarSAT"_s).isEmpty())
+        << "the device whose library crashed was called";
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 fica em quarentena por 30 s"_s).size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = "
+                            "'900000001' AND ID_CUPOM = :ID"_s,
+                            {{u"ID"_s, venda}})
+                  .value(0)
+                  .value(u"FALHAS"_s),
+              1);
 }
 
 TEST_F(Recuperacao, ACancellationTheDeviceCarriedOutBeforeItsMonitorDiedIsFinishedFromIt)

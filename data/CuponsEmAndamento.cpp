@@ -32,6 +32,10 @@ const QString kSqlTravaCupom =
     QStringLiteral("SELECT ") + kColunasEmEspera +
     QStringLiteral(" FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO AND "
                    "STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+const QString kSqlTravaAparelho =
+    QStringLiteral("SELECT ID FROM TB_APARELHO_SAT WHERE NUMERO_SERIE = :SERIE WITH LOCK");
+const QString kSqlReivindicacoesDoAparelho =
+    QStringLiteral("SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO WHERE NUMERO_SERIE = :SERIE");
 const QString kSqlFalhasDoAparelho = QStringLiteral(
     "SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = :SERIE AND ID_CUPOM = :ID");
 const QString kSqlFimDaQuarentenaDoCupom = QStringLiteral(
@@ -152,6 +156,19 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                         .executaEm(t);
                     reserva.situacao = TReserva::TSituacao::Encerrado;
                     reserva.encerramento = encerramento;
+                    return;
+                }
+                // The device's row is locked before its claims are counted: of two claims on one
+                // device at once, the second waits and then fails as disputed.
+                TComando(conexao, kSqlTravaAparelho)
+                    .texto(QStringLiteral("SERIE"), aNumeroSerie)
+                    .executaEm(t);
+                TComando pendentes(conexao, kSqlReivindicacoesDoAparelho);
+                if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                        .executaEm(t)
+                        .Fields(0)
+                        .AsInteger() > 0) {
+                    reserva.situacao = TReserva::TSituacao::AparelhoPendente;
                     return;
                 }
                 TComando falhas(conexao, kSqlFalhasDoAparelho);

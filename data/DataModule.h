@@ -14,7 +14,7 @@
 
 // What a claim found (Tdm::doReservaCupom).
 struct TReserva {
-    enum class TSituacao { Reservado, NaoAguarda, Encerrado, Bloqueado };
+    enum class TSituacao { Reservado, NaoAguarda, Encerrado, Bloqueado, AparelhoPendente };
     TSituacao situacao = TSituacao::NaoAguarda;
     qint32 falhas = 0;             // Bloqueado: the crashes counted for the device and coupon
     QString documento;             // Reservado: the coupon's document
@@ -102,7 +102,10 @@ public:
     // holds an authorised key, or its document is longer than a device takes, whose length is
     // read first and the document then left unread) is ended in the same transaction instead
     // (Encerrado, with the message written). A coupon on which this device's library crashed
-    // kFalhasQueBloqueiam times is not claimed for it (Bloqueado), with nothing written.
+    // kFalhasQueBloqueiam times is not claimed for it (Bloqueado), with nothing written; nor is
+    // any coupon claimed for a device that another claim holds, unresolved or in flight
+    // (AparelhoPendente): the device's row is locked first, so two claims on one device
+    // cannot both be written.
     TReserva doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
                             qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
@@ -145,6 +148,18 @@ public:
     void doFimDaQuarentena(const QString& aNumeroSerie);
     // Seconds the device stays aside from now, and why; 0 when it is not in quarantine.
     qint32 doQuarentenaRestante(const QString& aNumeroSerie, QString* aMotivo = nullptr);
+    // Whether the device may take new work, in one statement: its quarantine (as
+    // doQuarentenaRestante) and the claims that hold it, whoever owns them. A device with a claim
+    // takes no sale, cancellation or probe until the claim is resolved, so that nothing pushes
+    // the claim's session out of what the device remembers.
+    struct TSituacaoDoAparelho {
+        qint32 quarentena = 0;
+        QString motivo;
+        qint32 reivindicacoes = 0;
+        qint32 sessaoReivindicada = 0; // the session of one of those claims
+    };
+    TSituacaoDoAparelho doSituacaoDoAparelho(const QString& aNumeroSerie);
+
     TUsoExclusivo& uso() { return m_uso; }
 
 private:

@@ -48,6 +48,13 @@ const QString kSqlQuarentena = QStringLiteral(
     "SELECT CAST(DATEDIFF(MILLISECOND FROM CURRENT_TIMESTAMP TO ATE) AS BIGINT), MOTIVO FROM "
     "TB_QUARENTENA_APARELHO WHERE NUMERO_SERIE = :SERIE");
 
+const QString kSqlSituacao = QStringLiteral(
+    "SELECT (SELECT CAST(DATEDIFF(MILLISECOND FROM CURRENT_TIMESTAMP TO Q.ATE) AS BIGINT) FROM "
+    "TB_QUARENTENA_APARELHO Q WHERE Q.NUMERO_SERIE = :SERIE), (SELECT Q.MOTIVO FROM "
+    "TB_QUARENTENA_APARELHO Q WHERE Q.NUMERO_SERIE = :SERIE2), (SELECT COUNT(*) FROM "
+    "TB_CUPOM_EM_ANDAMENTO E WHERE E.NUMERO_SERIE = :SERIE3), (SELECT MIN(E.NUMERO_SESSAO) FROM "
+    "TB_CUPOM_EM_ANDAMENTO E WHERE E.NUMERO_SERIE = :SERIE4) FROM RDB$DATABASE");
+
 // Whole seconds still to run, a started second counting as one.
 qint32 segundos(qint64 aMilissegundos)
 {
@@ -168,4 +175,27 @@ qint32 Tdm::doQuarentenaRestante(const QString& aNumeroSerie, QString* aMotivo)
         });
     });
     return restante;
+}
+
+Tdm::TSituacaoDoAparelho Tdm::doSituacaoDoAparelho(const QString& aNumeroSerie)
+{
+    const auto entrada = m_uso.entra();
+    TSituacaoDoAparelho situacao;
+    comPrefixo(kErroQuarentena, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            TComando consulta(conexao, kSqlSituacao);
+            const TConsulta& linha = consulta.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                                         .texto(QStringLiteral("SERIE2"), aNumeroSerie)
+                                         .texto(QStringLiteral("SERIE3"), aNumeroSerie)
+                                         .texto(QStringLiteral("SERIE4"), aNumeroSerie)
+                                         .executaEm(t);
+            situacao = TSituacaoDoAparelho();
+            situacao.quarentena = segundos(linha.Fields(0).AsLargeInt());
+            if (situacao.quarentena > 0)
+                situacao.motivo = linha.Fields(1).AsString();
+            situacao.reivindicacoes = linha.Fields(2).AsInteger();
+            situacao.sessaoReivindicada = linha.Fields(3).AsInteger();
+        });
+    });
+    return situacao;
 }

@@ -77,10 +77,15 @@ bool TPasseDeCancelamentos::processaCancelamento()
     // waiting without an attempt: its device has not answered anything.
     std::optional<TTravaDoAparelho> trava;
     m_sat.defineCupomDaChamada(vIdCupom);
-    QString motivo;
-    if (const qint32 restante = m_dm.doQuarentenaRestante(numeroSerie, &motivo); restante > 0) {
-        // A device set aside leaves its cancellations waiting without an attempt.
-        m_log.doAdicionaLog(emQuarentena(numeroSerie, restante, motivo));
+    // A device set aside, or with an unresolved claim, leaves its cancellations waiting without
+    // an attempt.
+    const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(numeroSerie);
+    if (situacao.quarentena > 0) {
+        m_log.doAdicionaLog(emQuarentena(numeroSerie, situacao.quarentena, situacao.motivo));
+        return false;
+    }
+    if (situacao.reivindicacoes > 0) {
+        m_log.doAdicionaLog(aparelhoPendente(numeroSerie, situacao.sessaoReivindicada));
         return false;
     }
     try {
@@ -157,6 +162,10 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
     if (documento.situacao == TReserva::TSituacao::Encerrado) {
         m_log.doAdicionaLog(
             EncerramentoSemEnvio::linha(kPrefixoDeErro, cupom.descricao, documento.encerramento));
+        return;
+    }
+    if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
         return;
     }
     if (documento.situacao == TReserva::TSituacao::Bloqueado) {

@@ -82,6 +82,15 @@ inline QString emQuarentena(const QString& aNumeroSerie, qint32 aSegundos, const
         .arg(aMotivo.isEmpty() ? QStringLiteral("motivo não registrado") : aMotivo);
 }
 
+// A device with an unresolved claim takes no new work until that claim is resolved.
+inline QString aparelhoPendente(const QString& aNumeroSerie, qint32 aSessao)
+{
+    return QStringLiteral("Aparelho Série %1 aguarda a resolução da sessão %2 e não recebe outro "
+                          "cupom antes dela ...")
+        .arg(aNumeroSerie)
+        .arg(aSessao);
+}
+
 inline QString postoEmQuarentena(const QString& aNumeroSerie, qint32 aSegundos)
 {
     return QStringLiteral("Aparelho Série %1 fica em quarentena por %2 s; os outros aparelhos "

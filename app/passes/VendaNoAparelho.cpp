@@ -29,10 +29,14 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
     // pass's failure, not the device's.
     if (!aPeloCursor)
         m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
-    QString motivo;
-    if (const qint32 restante = m_dm.doQuarentenaRestante(aNumeroSerie, &motivo); restante > 0) {
-        m_log.doAdicionaLog(emQuarentena(aNumeroSerie, restante, motivo));
+    const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(aNumeroSerie);
+    if (situacao.quarentena > 0) {
+        m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena, situacao.motivo));
         return TProntidao::EmQuarentena;
+    }
+    if (situacao.reivindicacoes > 0) {
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, situacao.sessaoReivindicada));
+        return TProntidao::Pendente;
     }
     bool configurado = false;
     try {
@@ -89,6 +93,10 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVend
     if (documento.situacao == TReserva::TSituacao::Bloqueado) {
         m_log.doAdicionaLog(m_prefixoDeErro +
                             falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+        return TDesfecho::Bloqueada;
+    }
+    if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
         return TDesfecho::Bloqueada;
     }
     if (documento.situacao == TReserva::TSituacao::Encerrado) {

@@ -27,10 +27,12 @@ public:
         EmUso,        // another holder has its lock
         Falhou,       // the lock, the set-up or the probe failed
         EmQuarentena, // set aside after a crash, a hang or a failed set-up (not called)
+        Pendente,     // a claim on it is unresolved (not called)
     };
     enum class TDesfecho {
         Tratada,   // sent and ended, or left to another monitor, or ended unsent
-        Bloqueada, // the device's library crashed twice on this sale: not sent to it
+        Bloqueada, // not sent to this device (its library crashed twice on this sale, or a
+                   // claim on it appeared meanwhile); another device may take it
         Afastado,  // sent, and the device then failed and was set aside
     };
 

@@ -263,6 +263,38 @@ TEST_F(Recuperacao, ABrokenLeastUsedDeviceIsPassedOverAndTheOthersServeTheQueue)
         << log.linhas().join(u'\n').toStdString();
 }
 
+// A device that remembers few sessions would lose the claim's session to a later sale or probe,
+// and recovery would then take the claimed sale for one that never arrived.
+TEST_F(Recuperacao, ADeviceWithAnUnresolvedClaimTakesNoNewSaleNorProbe)
+{
+    ConfiguracaoEmulador ocupado = ConfiguracaoEmulador::pronta();
+    ocupado.ocupado = true;
+    const DispositivoEmulado& pendente = registraAparelho(u"900000001"_s, 0, ocupado);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 5);
+    const qint32 reivindicada = insereVenda(u"314"_s);
+    registraEmAndamento(reivindicada, u"900000001"_s, 4242);
+    const qint32 nova = insereVenda(u"315"_s);
+
+    for (int passe = 0; passe < 2; ++passe) {
+        SCOPED_TRACE(passe);
+        log.zera();
+        processaVendas();
+        EXPECT_EQ(log.linhas()
+                      .filter(u"Aparelho Série 900000001 aguarda a resolução da sessão 4242 e "
+                              "não recebe outro cupom antes dela ..."_s)
+                      .size(),
+                  passe == 0 ? 1 : 0)
+            << log.linhas().join(u'\n').toStdString();
+    }
+
+    esperaAutorizada(nova);
+    EXPECT_EQ(cuponsEmitidos(bom), 1);
+    EXPECT_TRUE(chamadasAoAparelho(pendente, u"ConsultarSAT"_s).isEmpty()) << "probed";
+    EXPECT_TRUE(chamadasAoAparelho(pendente, u"EnviarDadosVenda"_s).isEmpty());
+    EXPECT_EQ(status(reivindicada, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_EQ(emAndamento().size(), 1);
+}
+
 TEST_F(Recuperacao, APendingCrashReportSetsItsDeviceAsideBeforeAnyDeviceIsCalled)
 {
     const DispositivoEmulado& quebra = registraAparelho(u"900000001"_s);

@@ -81,7 +81,7 @@ bool TPasseDeCancelamentos::processaCancelamento()
     // an attempt.
     const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(numeroSerie);
     if (situacao.quarentena > 0) {
-        m_log.doAdicionaLog(emQuarentena(numeroSerie, situacao.quarentena, situacao.motivo));
+        m_log.doAdicionaLog(emQuarentena(numeroSerie, situacao.quarentena));
         return false;
     }
     if (situacao.reivindicacoes > 0) {

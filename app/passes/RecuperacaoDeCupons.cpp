@@ -77,12 +77,10 @@ void TRecuperacaoDeCupons::recuperaAtual()
                             falhasDaBiblioteca(cupom.numeroSerie, falhas, cupom.descricao));
         return;
     }
-    QString motivo;
-    if (const qint32 restante = m_dm.doQuarentenaRestante(cupom.numeroSerie, &motivo);
-        restante > 0) {
+    if (const qint32 restante = m_dm.doQuarentenaRestante(cupom.numeroSerie); restante > 0) {
         m_log.doAdicionaLog(m_prefixoDeErro +
                             semResposta(cupom.descricao, cupom.numeroSerie,
-                                        emQuarentena(cupom.numeroSerie, restante, motivo)));
+                                        emQuarentena(cupom.numeroSerie, restante)));
         return;
     }
     try {

@@ -73,13 +73,13 @@ inline QString falhasDaBiblioteca(const QString& aNumeroSerie, qint32 aFalhas,
         .arg(aDescricao);
 }
 
-// A device set aside (Tdm::doQuarentenaDoAparelho) is not called until its time is over.
-inline QString emQuarentena(const QString& aNumeroSerie, qint32 aSegundos, const QString& aMotivo)
+// A device set aside (Tdm::doQuarentenaDoAparelho) is not called until its time is over. Its reason
+// was logged when it was set aside, and stays in TB_QUARENTENA_APARELHO.
+inline QString emQuarentena(const QString& aNumeroSerie, qint32 aSegundos)
 {
-    return QStringLiteral("Aparelho Série %1 em quarentena por mais %2 s (%3) ...")
+    return QStringLiteral("Aparelho Série %1 em quarentena por mais %2 s ...")
         .arg(aNumeroSerie)
-        .arg(aSegundos)
-        .arg(aMotivo.isEmpty() ? QStringLiteral("motivo não registrado") : aMotivo);
+        .arg(aSegundos);
 }
 
 // A device with an unresolved claim takes no new work until that claim is resolved.

@@ -31,7 +31,7 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
         m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
     const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(aNumeroSerie);
     if (situacao.quarentena > 0) {
-        m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena, situacao.motivo));
+        m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena));
         return TProntidao::EmQuarentena;
     }
     if (situacao.reivindicacoes > 0) {

@@ -10,6 +10,10 @@
 namespace
 {
 
+// The return codes with which a device authorises a sale and a cancellation.
+constexpr qint32 kVendaAutorizada = 6000;
+constexpr qint32 kCancelamentoAutorizado = 7000;
+
 const QString kErroMudarEmEspera = QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ");
 
 // Claimed rows are left out before the lock, so that a row in flight elsewhere is never locked
@@ -58,7 +62,9 @@ TMudancaNaEspera encerramentoSemEnvio(const TCupomEmEspera& aCupom)
 {
     TMudancaNaEspera mudanca;
     const bool cancelamento = aCupom.tipo == Letras::kCancelamento;
-    if (!aCupom.chave.isEmpty() || aCupom.statusCupom == Letras::kFinalizado) {
+    const bool autorizado =
+        aCupom.retorno == kVendaAutorizada || aCupom.retorno == kCancelamentoAutorizado;
+    if (aCupom.statusCupom == Letras::kFinalizado || (!aCupom.chave.isEmpty() && autorizado)) {
         // Sent again, it would be authorised again: a second coupon for one sale.
         mudanca.statusCupom = Letras::kFinalizado;
         const QString chave = aCupom.chave.isEmpty() ? QStringLiteral("não gravada") : aCupom.chave;
@@ -88,6 +94,7 @@ TCupomEmEspera cupomEmEspera(const TConsulta& aLinha)
     cupom.chave = aLinha.Fields(3).AsString();
     cupom.statusCupom = aLinha.Fields(4).AsString();
     cupom.tamanho = aLinha.Fields(5).AsLargeInt();
+    cupom.retorno = aLinha.Fields(6).AsInteger();
     return cupom;
 }
 

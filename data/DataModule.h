@@ -64,8 +64,8 @@ public:
     void qryCrudSATNewRecord(TCrudAparelhos& DataSet);
 
     // Waiting coupons of one kind ("V" or "C") into qryCupom, on the first row: ID, TIPO_CUPOM,
-    // N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA, CHAVE (trimmed), STATUS_CUPOM and the document's
-    // length in bytes, TAMANHO (the document comes with the claim).
+    // N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA, CHAVE (trimmed), STATUS_CUPOM, CODIGO_RETORNO and
+    // the document's length in bytes, TAMANHO (the document comes with the claim).
     void doCarregaFila(const QString& aTipoCupom);
     // Devices in use, least used first, into qryAparelhoSAT.
     void doCarregaAparelhos();

@@ -18,6 +18,7 @@ struct TCupomEmEspera {
     QString tipo;        // "V" or "C"
     QString chave;       // CHAVE as the row holds it, trimmed
     QString statusCupom; // STATUS_CUPOM as the row holds it
+    qint32 retorno = 0;  // CODIGO_RETORNO as the row holds it
     qint64 tamanho = 0;  // length of XML_ENVIADO in bytes
 };
 
@@ -32,16 +33,17 @@ struct TMudancaNaEspera {
     bool vazia() const { return maisTentativas == 0 && statusCupom.isEmpty(); }
 };
 
-// Whether a waiting row must end without being sent, and how: a row that already holds an
-// authorised key or "F" (a finished row put back to "A") ends "P" / "F" with its earlier results
-// intact and a message that names the key; a document longer than a device takes ends "P" / "E"
-// unread. An empty change otherwise. Used before a device is looked for and again in the claim
-// transaction, on the locked row.
+// Whether a waiting row must end without being sent, and how: a row that ended "F", or that holds
+// a key with the device's authorising return code (a finished row put back to "A"; a key alone
+// may be the sale's key that a point of sale wrote into a cancellation) ends "P" / "F" with its
+// earlier results intact and a message that names the key; a document longer than a device takes
+// ends "P" / "E" unread. An empty change otherwise. Used before a device is looked for and again in
+// the claim transaction, on the locked row.
 TMudancaNaEspera encerramentoSemEnvio(const TCupomEmEspera& aCupom);
 
 // The columns of TB_CUPOM that a TCupomEmEspera is read from, in this order at the head of a
 // select list (the document's length comes from the server, never the document itself).
 inline const QString kColunasEmEspera = QStringLiteral(
     "COALESCE(TENTATIVAS, 0), STATUS_PROCESSAMENTO, TIPO_CUPOM, TRIM(COALESCE(CHAVE, '')), "
-    "STATUS_CUPOM, COALESCE(OCTET_LENGTH(XML_ENVIADO), 0)");
+    "STATUS_CUPOM, COALESCE(OCTET_LENGTH(XML_ENVIADO), 0), COALESCE(CODIGO_RETORNO, 0)");
 TCupomEmEspera cupomEmEspera(const TConsulta& aLinha);

@@ -26,6 +26,7 @@ bool doEncerra(Tdm& aDm, ILogMonitor& aLog, const QString& aPrefixoDeErro, qint3
     comoNaFila.chave = fila.FieldByName(u"CHAVE"_s).AsString();
     comoNaFila.statusCupom = fila.FieldByName(u"STATUS_CUPOM"_s).AsString();
     comoNaFila.tamanho = fila.FieldByName(u"TAMANHO"_s).AsLargeInt();
+    comoNaFila.retorno = fila.FieldByName(u"CODIGO_RETORNO"_s).AsInteger();
     if (encerramentoSemEnvio(comoNaFila).vazia())
         return false;
     TMudancaNaEspera feita;

@@ -200,8 +200,14 @@ TEST_F(ReservaSemEnvio, TheClaimEndsARowThatAlreadyHoldsAnAuthorisedKeyInsteadOf
 {
     const qint32 id = banco.insereCupom();
     banco.executa(u"UPDATE TB_CUPOM SET CHAVE = :CHAVE, XML_AUTORIZADO = '<CFe/>', "
-                  "NUMERO_CUPOM = 7, TENTATIVAS = 1 WHERE ID = :ID"_s,
+                  "NUMERO_CUPOM = 7, TENTATIVAS = 1, CODIGO_RETORNO = 6000 WHERE ID = :ID"_s,
                   {{u"CHAVE"_s, kChave}, {u"ID"_s, id}});
+    // A point of sale may write the sale's key into a new cancellation: that alone is no sign.
+    CupomDeTeste cancelamento;
+    cancelamento.tipo = u"C"_s;
+    const qint32 novo = banco.insereCupom(cancelamento);
+    banco.executa(u"UPDATE TB_CUPOM SET CHAVE = :CHAVE WHERE ID = :ID"_s,
+                  {{u"CHAVE"_s, kChave}, {u"ID"_s, novo}});
 
     const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111);
 
@@ -218,6 +224,7 @@ TEST_F(ReservaSemEnvio, TheClaimEndsARowThatAlreadyHoldsAnAuthorisedKeyInsteadOf
         linha.value(u"MENSAGEM"_s),
         u"CUPOM JÁ AUTORIZADO (CHAVE %1); VOLTOU À FILA E NÃO FOI ENVIADO DE NOVO"_s.arg(kChave));
     EXPECT_EQ(reivindicacoes(), 0);
+    EXPECT_TRUE(modulo.doReservaCupom(novo, u"C"_s, u"900004020"_s, 112));
 }
 
 TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutReadingIt)

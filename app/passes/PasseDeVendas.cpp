@@ -77,10 +77,8 @@ bool TPasseDeVendas::processaEmSequencia()
             else
                 tomada = true;
         }
-        if (!tomada) {
-            m_log.doAdicionaLog(kAcumulandoTentativas);
-            doAplicaRegraDeTentativas(m_dm, id);
-        }
+        if (!tomada)
+            semAparelho(id);
     }
     return true;
 }
@@ -101,21 +99,40 @@ bool TPasseDeVendas::processaEmParalelo()
         TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);
     if (!resultado.concluido)
         return false;
-    for (const qint32 id : resultado.semAparelho) {
-        m_log.doAdicionaLog(kAcumulandoTentativas);
-        doAplicaRegraDeTentativas(m_dm, id);
-    }
+    m_aparelhoAfastado = resultado.aparelhoAfastado;
+    m_aparelhoPerguntado = resultado.aparelhoPerguntado;
+    for (const qint32 id : resultado.semAparelho)
+        semAparelho(id);
     return true;
 }
 
 bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
 {
     for (TConsulta& aparelhos = m_dm.qryAparelhoSAT; !aparelhos.Eof(); aparelhos.Next()) {
-        if (venda.preparaAparelho(numeroSerieDoAparelho(), true) ==
-            TVendaNoAparelho::TProntidao::Livre)
+        const TVendaNoAparelho::TProntidao prontidao =
+            venda.preparaAparelho(numeroSerieDoAparelho(), true);
+        if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
+            prontidao == TVendaNoAparelho::TProntidao::Pendente) {
+            m_aparelhoAfastado = true;
+            continue;
+        }
+        m_aparelhoPerguntado = true;
+        if (prontidao == TVendaNoAparelho::TProntidao::Livre)
             return true;
     }
     return false;
+}
+
+void TPasseDeVendas::semAparelho(qint32 aId)
+{
+    // Devices set aside are not busy: while no device was asked in the pass, the sale waits
+    // without an attempt, so that a quarantine does not give the queue up.
+    if (m_aparelhoAfastado && !m_aparelhoPerguntado) {
+        m_log.doAdicionaLog(kAguardandoAparelhos);
+        return;
+    }
+    m_log.doAdicionaLog(kAcumulandoTentativas);
+    doAplicaRegraDeTentativas(m_dm, aId);
 }
 
 bool TPasseDeVendas::encerraSemEnvio(qint32 aId)

@@ -36,6 +36,9 @@ private:
     bool procuraAparelhoLivre(TVendaNoAparelho& venda);
     // The sale under the queue's cursor ends without being sent (EncerramentoSemEnvio).
     bool encerraSemEnvio(qint32 aId);
+    // No device took the sale: the attempts rule, unless every device the pass met was set
+    // aside (quarantine, an unresolved claim).
+    void semAparelho(qint32 aId);
     QString campoDaVenda(const QString& aCampo) const;
     QString numeroSerieDoAparelho() const;
 
@@ -43,4 +46,7 @@ private:
     TdmSAT& m_sat;
     ILogMonitor& m_log;
     TModo m_modo;
+    // Whether a device of the pass was set aside, and whether one was asked.
+    bool m_aparelhoAfastado = false;
+    bool m_aparelhoPerguntado = false;
 };

@@ -10,6 +10,8 @@ namespace TextosDosPasses
 inline const QString kCarregandoAparelhos = QStringLiteral("Carregando Aparelhos SAT ...");
 inline const QString kGravandoDados = QStringLiteral("Gravando dados ...");
 inline const QString kAcumulandoTentativas = QStringLiteral("Acumulando tentativas ...");
+inline const QString kAguardandoAparelhos =
+    QStringLiteral("Aparelhos afastados; a venda aguarda sem contar tentativa ...");
 
 inline QString aparelhoOcupado(const QString& aNumeroSerie)
 {

@@ -199,7 +199,7 @@ TEST_F(Exercicio, ALibraryThatCrashesTwiceOnASaleIsNotCalledForItUntilTheOperato
     const QVariantMap outra = banco.cupom(vendas.last());
     EXPECT_EQ(outra.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
     EXPECT_LT(outra.value(u"TENTATIVAS"_s).toInt(), 2);
-    EXPECT_FALSE(terceiro->saida().filter(u"aguarda a resolução da sessão"_s).isEmpty())
+    EXPECT_FALSE(terceiro->saida().filter(u"a venda aguarda sem contar tentativa"_s).isEmpty())
         << terceiro->relato().toStdString();
 
     Tdm operador;

@@ -4,9 +4,11 @@
 #include "common/Erro.h"
 #include "data/AparelhosDoMonitor.h"
 #include "data/ComPrefixo.h"
+#include "data/Comando.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 
+#include <functional>
 #include <ibase.h>
 #include <new>
 
@@ -18,16 +20,32 @@ const QString kErroAtualizarDados = QStringLiteral("[ERRO AO ATUALIZAR DADOS CUP
 const QString kErroAtualizarStatus = QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ");
 const QString kErroLiberar = QStringLiteral("[ERRO AO LIBERAR CUPOM]: ");
 const QString kErroEmAndamento = QStringLiteral("[ERRO AO CONSULTAR CUPONS EM ANDAMENTO]: ");
-const QString kErroFalhas = QStringLiteral("[ERRO AO REGISTRAR FALHA DO APARELHO]: ");
 
 // Locking the row makes a monitor that is ending it at this moment either finish first (the row
 // is then no longer waiting) or make this claim fail; the primary key of the in-flight record
 // keeps a second claim out while the first one is open. The server may match the row as it was
 // before another monitor's end committed and then lock it as it is after that commit: the kind
 // and status come back with the document and are checked again on the locked row.
-const QString kSqlTravaCupom = QStringLiteral(
-    "SELECT XML_ENVIADO, TIPO_CUPOM, STATUS_PROCESSAMENTO FROM TB_CUPOM WHERE ID = :ID "
-    "AND TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+// The document's length is read with the lock, the document itself only once the row is to be
+// sent: a document longer than a device takes never reaches this process.
+const QString kSqlTravaCupom =
+    QStringLiteral("SELECT ") + kColunasEmEspera +
+    QStringLiteral(" FROM TB_CUPOM WHERE ID = :ID AND TIPO_CUPOM = :TIPO AND "
+                   "STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
+const QString kSqlTravaAparelho =
+    QStringLiteral("SELECT ID FROM TB_APARELHO_SAT WHERE NUMERO_SERIE = :SERIE WITH LOCK");
+const QString kSqlReivindicacoesDoAparelho =
+    QStringLiteral("SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO WHERE NUMERO_SERIE = :SERIE");
+const QString kSqlFalhasDoAparelho = QStringLiteral(
+    "SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = :SERIE AND ID_CUPOM = :ID");
+const QString kSqlFimDaQuarentenaDoCupom = QStringLiteral(
+    "DELETE FROM TB_QUARENTENA_APARELHO WHERE NUMERO_SERIE = (SELECT E.NUMERO_SERIE FROM "
+    "TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = :ID)");
+const QString kSqlDocumento = QStringLiteral("SELECT XML_ENVIADO FROM TB_CUPOM WHERE ID = :ID");
+const QString kSqlEncerraSemEnvio = QStringLiteral(
+    "UPDATE TB_CUPOM SET TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS, "
+    "STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, MENSAGEM = :MENSAGEM "
+    "WHERE ID = :ID");
 const QString kSqlInsereAndamento = QStringLiteral(
     "INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
     "CONEXAO) VALUES (:ID, :TIPO, :SERIE, :SESSAO, CURRENT_CONNECTION)");
@@ -40,34 +58,26 @@ const QString kSqlFinaliza = QStringLiteral(
     "UPDATE TB_CUPOM SET NUMERO_CUPOM = :NUMERO, CHAVE = :CHAVE, XML_AUTORIZADO = :XML, "
     "MENSAGEM = :MENSAGEM, NUMERO_SERIE_SAT = :SERIE, CODIGO_RETORNO = :RETORNO, "
     "NUMERO_SESSAO = :SESSAO, STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
-    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND STATUS_PROCESSAMENTO = "
+    ":AGUARDANDO");
 const QString kSqlFinalizaComErro = QStringLiteral(
     "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
-    "MENSAGEM = :MENSAGEM, TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID");
+    "MENSAGEM = :MENSAGEM, TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND "
+    "STATUS_PROCESSAMENTO = :AGUARDANDO");
+const QString kSqlFinalizaEmPartes = QStringLiteral(
+    "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
+    "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND STATUS_PROCESSAMENTO = "
+    ":AGUARDANDO");
 // Records of this attachment, and of attachments that no longer exist (a monitor that died, or
 // any record after the server was restarted). A record whose owner is alive belongs to a call
 // in progress elsewhere and is left alone.
 const QString kSqlEmAndamento = QStringLiteral(
-    "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, E.FALHAS, C.N_VENDA "
+    "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, C.N_VENDA, "
+    "COALESCE((SELECT F.FALHAS FROM TB_FALHA_APARELHO F WHERE F.NUMERO_SERIE = E.NUMERO_SERIE "
+    "AND F.ID_CUPOM = E.ID_CUPOM), 0) AS FALHAS "
     "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
     "WHERE (E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
     "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO))%1 ORDER BY E.ID_CUPOM");
-// A crash report names the session of the call that crashed, which for a recovery query is not the
-// session of the claim: the coupon alone identifies the claim.
-const QString kSqlContaFalha =
-    QStringLiteral("UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = FALHAS + 1 WHERE ID_CUPOM = :ID");
-const QString kSqlEsqueceFalhas = QStringLiteral(
-    "UPDATE TB_CUPOM_EM_ANDAMENTO SET FALHAS = 0 WHERE NUMERO_SERIE = :SERIE AND FALHAS > 0");
-
-// Another transaction holds the row or the record at this moment, or has just ended it.
-bool disputado(const Fb::EFirebird& e)
-{
-    for (const qint64 codigo : {isc_lock_conflict, isc_update_conflict, isc_deadlock,
-                                isc_unique_key_violation, isc_no_dup})
-        if (e.contem(codigo))
-            return true;
-    return false;
-}
 
 // The in-flight record of the call is gone: someone else ended the coupon.
 class EReservaPerdida final : public EVorantis
@@ -92,33 +102,13 @@ bool valorRecusado(const EVorantis& e)
     return false;
 }
 
-class TComando final
+// The end of a claimed row changes it only while it still waits: a row that someone else ended
+// or changed meanwhile is left as it is, and the claim with it.
+void exigeAguardando(const TConsulta& aFim, qint32 aId)
 {
-public:
-    TComando(TConexao& aConexao, const QString& aTexto)
-        : m_consulta(aConexao)
-    {
-        m_consulta.setSQL(aTexto);
-    }
-    TComando& texto(const QString& aNome, const QString& aValor)
-    {
-        m_consulta.ParamByName(aNome).setAsString(aValor);
-        return *this;
-    }
-    TComando& inteiro(const QString& aNome, qint64 aValor)
-    {
-        m_consulta.ParamByName(aNome).setAsInteger(aValor);
-        return *this;
-    }
-    TConsulta& executaEm(TConexao::Trabalho& aTrabalho)
-    {
-        m_consulta.ExecSQLEm(aTrabalho);
-        return m_consulta;
-    }
-
-private:
-    TConsulta m_consulta;
-};
+    if (aFim.RowsAffected() != 1)
+        throw EReservaPerdida(QStringLiteral("O cupom %1 não está mais aguardando").arg(aId));
+}
 
 // Ends the record of the call in the same transaction as the row: when it is gone, someone else
 // already ended this coupon and nothing may be written. The row is updated first, in the order a
@@ -136,24 +126,63 @@ void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 a
 
 } // namespace
 
-std::optional<QString> Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom,
-                                           const QString& aNumeroSerie, qint32 aSessao)
+TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                             qint32 aSessao)
 {
     const auto entrada = m_uso.entra();
-    std::optional<QString> documento;
+    TReserva reserva;
     comPrefixo(kErroReservar, [&] {
         try {
             conexao.executa([&](TConexao::Trabalho& t) {
-                documento.reset();
+                reserva = TReserva();
                 TComando trava(conexao, kSqlTravaCupom);
                 trava.inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("STATUS"), Letras::kAguardando);
                 const TConsulta& linha = trava.executaEm(t);
-                if (linha.IsEmpty() || linha.Fields(1).AsString() != aTipoCupom ||
-                    linha.Fields(2).AsString() != Letras::kAguardando)
+                if (linha.IsEmpty())
                     return;
-                const QString xml = linha.Fields(0).AsString();
+                const TCupomEmEspera cupom = cupomEmEspera(linha);
+                if (cupom.tipo != aTipoCupom || linha.Fields(1).AsString() != Letras::kAguardando)
+                    return;
+                const TMudancaNaEspera encerramento = encerramentoSemEnvio(cupom);
+                if (!encerramento.vazia()) {
+                    TComando(conexao, kSqlEncerraSemEnvio)
+                        .inteiro(QStringLiteral("MAIS"), encerramento.maisTentativas)
+                        .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+                        .texto(QStringLiteral("CUPOM"), encerramento.statusCupom)
+                        .texto(QStringLiteral("MENSAGEM"), encerramento.mensagem)
+                        .inteiro(QStringLiteral("ID"), aId)
+                        .executaEm(t);
+                    reserva.situacao = TReserva::TSituacao::Encerrado;
+                    reserva.encerramento = encerramento;
+                    return;
+                }
+                // The device's row is locked before its claims are counted: of two claims on one
+                // device at once, the second waits and then fails as disputed.
+                TComando(conexao, kSqlTravaAparelho)
+                    .texto(QStringLiteral("SERIE"), aNumeroSerie)
+                    .executaEm(t);
+                TComando pendentes(conexao, kSqlReivindicacoesDoAparelho);
+                if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                        .executaEm(t)
+                        .Fields(0)
+                        .AsInteger() > 0) {
+                    reserva.situacao = TReserva::TSituacao::AparelhoPendente;
+                    return;
+                }
+                TComando falhas(conexao, kSqlFalhasDoAparelho);
+                const TConsulta& contadas = falhas.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                                                .inteiro(QStringLiteral("ID"), aId)
+                                                .executaEm(t);
+                if (!contadas.IsEmpty() && contadas.Fields(0).AsInteger() >= kFalhasQueBloqueiam) {
+                    reserva.situacao = TReserva::TSituacao::Bloqueado;
+                    reserva.falhas = contadas.Fields(0).AsInteger();
+                    return;
+                }
+                TComando documento(conexao, kSqlDocumento);
+                const QString xml =
+                    documento.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
                 TComando(conexao, kSqlInsereAndamento)
                     .inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
@@ -163,15 +192,16 @@ std::optional<QString> Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom
                 TComando(conexao, kSqlIncrementaAutorizacoes)
                     .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
                     .executaEm(t);
-                documento = xml;
+                reserva.situacao = TReserva::TSituacao::Reservado;
+                reserva.documento = xml;
             });
         } catch (const Fb::EFirebird& e) {
             if (!disputado(e))
                 throw;
-            documento.reset();
+            reserva = TReserva();
         }
     });
-    return documento;
+    return reserva;
 }
 
 void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
@@ -180,8 +210,8 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
     const auto entrada = m_uso.entra();
     try {
         conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlFinaliza)
-                .inteiro(QStringLiteral("NUMERO"), aResultado.numero)
+            TComando fim(conexao, kSqlFinaliza);
+            fim.inteiro(QStringLiteral("NUMERO"), aResultado.numero)
                 .texto(QStringLiteral("CHAVE"), aResultado.chave)
                 .texto(QStringLiteral("XML"), aResultado.xml)
                 .texto(QStringLiteral("MENSAGEM"), aResultado.mensagem)
@@ -191,6 +221,11 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
                 .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+                .inteiro(QStringLiteral("ID"), aId)
+                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+            exigeAguardando(fim.executaEm(t), aId);
+            // The device answered a fiscal call: its next failure starts a quarantine afresh.
+            TComando(conexao, kSqlFimDaQuarentenaDoCupom)
                 .inteiro(QStringLiteral("ID"), aId)
                 .executaEm(t);
             removeAndamento(conexao, t, aId, aSessaoReservada);
@@ -207,23 +242,106 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
     }
 }
 
-void Tdm::doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReservada,
-                                 const QString& aMensagem, bool aContaTentativa)
+void Tdm::doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
+                                 bool aContaTentativa)
 {
     const auto entrada = m_uso.entra();
     comPrefixo(kErroAtualizarStatus, [&] {
         conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlFinalizaComErro)
-                .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+            TComando fim(conexao, kSqlFinalizaComErro);
+            fim.texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kErro)
                 .texto(QStringLiteral("MENSAGEM"), aMensagem)
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
                 .inteiro(QStringLiteral("ID"), aId)
-                .executaEm(t);
-            if (aSessaoReservada)
-                removeAndamento(conexao, t, aId, *aSessaoReservada);
+                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+            exigeAguardando(fim.executaEm(t), aId);
+            removeAndamento(conexao, t, aId, aSessaoReservada);
         });
     });
+}
+
+QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
+                                         const TResultadoCupom& aResultado, bool aContaTentativa,
+                                         const QString& aMensagem)
+{
+    const auto entrada = m_uso.entra();
+    QStringList naoGravados;
+    comPrefixo(kErroAtualizarDados, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            naoGravados.clear();
+            TComando fim(conexao, kSqlFinalizaEmPartes);
+            fim.texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+                .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
+                .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+                .inteiro(QStringLiteral("ID"), aId)
+                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+            exigeAguardando(fim.executaEm(t), aId);
+            removeAndamento(conexao, t, aId, aSessaoReservada);
+            // Each statement that fails is undone alone (the server's statement savepoint), and
+            // the transaction goes on with the next column.
+            const auto grava = [&](const QString& aColuna,
+                                   const std::function<void(TComando&)>& aLiga, bool aPresente) {
+                if (!aPresente) {
+                    naoGravados << aColuna;
+                    return;
+                }
+                TComando coluna(
+                    conexao,
+                    QStringLiteral("UPDATE TB_CUPOM SET %1 = :VALOR WHERE ID = :ID").arg(aColuna));
+                coluna.inteiro(QStringLiteral("ID"), aId);
+                aLiga(coluna);
+                try {
+                    coluna.executaEm(t);
+                } catch (const EVorantis& e) {
+                    if (!valorRecusado(e))
+                        throw;
+                    naoGravados << aColuna;
+                }
+            };
+            const auto inteiro = [](qint64 aValor) {
+                return [aValor](TComando& c) {
+                    c.inteiro(QStringLiteral("VALOR"), aValor);
+                };
+            };
+            const auto texto = [](const QString& aValor) {
+                return [aValor](TComando& c) {
+                    c.texto(QStringLiteral("VALOR"), aValor);
+                };
+            };
+            grava(QStringLiteral("CHAVE"), texto(aResultado.chave), !aResultado.chave.isEmpty());
+            grava(QStringLiteral("NUMERO_CUPOM"), inteiro(aResultado.numero),
+                  aResultado.numero != 0);
+            grava(QStringLiteral("XML_AUTORIZADO"), texto(aResultado.xml),
+                  !aResultado.xml.isEmpty());
+            grava(QStringLiteral("NUMERO_SERIE_SAT"), inteiro(aResultado.serie),
+                  aResultado.serie != 0);
+            grava(QStringLiteral("CODIGO_RETORNO"), inteiro(aResultado.retorno),
+                  aResultado.retorno != 0);
+            grava(QStringLiteral("NUMERO_SESSAO"), inteiro(aResultado.sessao),
+                  aResultado.sessao != 0);
+            QString mensagem = aMensagem;
+            if (!naoGravados.isEmpty())
+                mensagem +=
+                    QStringLiteral("; não gravado: ") + naoGravados.join(QStringLiteral(", "));
+            grava(QStringLiteral("MENSAGEM"), texto(mensagem), true);
+            if (naoGravados.endsWith(QStringLiteral("MENSAGEM"))) {
+                // The message itself was refused (a character the database cannot hold): a plain
+                // one that names the same columns.
+                naoGravados.removeLast();
+                TComando(conexao,
+                         QStringLiteral("UPDATE TB_CUPOM SET MENSAGEM = :VALOR WHERE ID = :ID"))
+                    .texto(QStringLiteral("VALOR"),
+                           QStringLiteral("CUPOM AUTORIZADO PELO APARELHO; NAO GRAVADO: ") +
+                               (naoGravados + QStringList{QStringLiteral("MENSAGEM")})
+                                   .join(QStringLiteral(", ")))
+                    .inteiro(QStringLiteral("ID"), aId)
+                    .executaEm(t);
+                naoGravados << QStringLiteral("MENSAGEM");
+            }
+        });
+    });
+    return naoGravados;
 }
 
 void Tdm::doLiberaCupom(qint32 aId, qint32 aSessaoReservada)
@@ -247,27 +365,5 @@ void Tdm::doCarregaCuponsEmAndamento()
         AparelhosDoMonitor::liga(qryEmAndamento, aparelhos);
         qryEmAndamento.Open();
         qryEmAndamento.First();
-    });
-}
-
-void Tdm::doContaFalhaDoAparelho(qint32 aId)
-{
-    const auto entrada = m_uso.entra();
-    comPrefixo(kErroFalhas, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlContaFalha).inteiro(QStringLiteral("ID"), aId).executaEm(t);
-        });
-    });
-}
-
-void Tdm::doEsqueceFalhasDoAparelho(const QString& aNumeroSerie)
-{
-    const auto entrada = m_uso.entra();
-    comPrefixo(kErroFalhas, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando(conexao, kSqlEsqueceFalhas)
-                .texto(QStringLiteral("SERIE"), aNumeroSerie)
-                .executaEm(t);
-        });
     });
 }

@@ -23,7 +23,9 @@ const QString kErroAtualizarStatus = QStringLiteral("[ERRO AO ATUALIZAR STATUS P
 // The documents stay on the server: each is read when its coupon is claimed (doReservaCupom), so
 // that loading the queue does not fetch every waiting document, one blob at a time.
 const QString kSqlFila = QStringLiteral(
-    "SELECT ID, TIPO_CUPOM, N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA FROM TB_CUPOM "
+    "SELECT ID, TIPO_CUPOM, N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA, "
+    "TRIM(COALESCE(CHAVE, '')) AS CHAVE, STATUS_CUPOM, "
+    "COALESCE(OCTET_LENGTH(XML_ENVIADO), 0) AS TAMANHO, CODIGO_RETORNO FROM TB_CUPOM "
     "WHERE TIPO_CUPOM = :TIPO AND STATUS_PROCESSAMENTO = :STATUS AND XML_ENVIADO <> '' "
     "AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = TB_CUPOM.ID)");
 const QString kSqlAparelhos =

@@ -4,11 +4,25 @@
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
+#include "data/MudancaNaEspera.h"
 #include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
+
+// What a claim found (Tdm::doReservaCupom).
+struct TReserva {
+    enum class TSituacao { Reservado, NaoAguarda, Encerrado, Bloqueado, AparelhoPendente };
+    TSituacao situacao = TSituacao::NaoAguarda;
+    qint32 falhas = 0;             // Bloqueado: the crashes counted for the device and coupon
+    QString documento;             // Reservado: the coupon's document
+    TMudancaNaEspera encerramento; // Encerrado: how the row was ended
+
+    explicit operator bool() const { return situacao == TSituacao::Reservado; }
+    const QString& operator*() const { return documento; }
+};
 
 // The persistence module: the program's one connection to the Firebird database and every
 // statement run against TB_CUPOM and TB_APARELHO_SAT. No other part of the program writes SQL.
@@ -50,7 +64,8 @@ public:
     void qryCrudSATNewRecord(TCrudAparelhos& DataSet);
 
     // Waiting coupons of one kind ("V" or "C") into qryCupom, on the first row: ID, TIPO_CUPOM,
-    // N_VENDA, NUMERO_SERIE_SAT and NUMERO_CAIXA (the document comes with the claim).
+    // N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA, CHAVE (trimmed), STATUS_CUPOM, CODIGO_RETORNO and
+    // the document's length in bytes, TAMANHO (the document comes with the claim).
     void doCarregaFila(const QString& aTipoCupom);
     // Devices in use, least used first, into qryAparelhoSAT.
     void doCarregaAparelhos();
@@ -68,33 +83,82 @@ public:
                                             const QString& aStatusCupom);
     void doResetQuery();
 
+    // Changes a waiting row in one transaction of its own: locks it and, only while it still
+    // waits and no claim holds it, writes what aMudanca decides from the row as locked. False,
+    // with nothing written, when the row is missing, no longer waits, is claimed, or another
+    // monitor is claiming or ending it at this moment.
+    bool
+    doMudaCupomEmEspera(qint32 aId,
+                        const std::function<TMudancaNaEspera(const TCupomEmEspera&)>& aMudanca);
+
     // Coupons on their way to a device (TB_CUPOM_EM_ANDAMENTO). Each of these runs in one
     // transaction of its own.
     //
     // Claims a waiting coupon for one device call before the device is called: locks its row,
     // writes the in-flight record (device, session, this attachment) and raises the device's
-    // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked; nothing, with
-    // nothing written, when the row is no longer waiting or is in flight for another monitor.
-    std::optional<QString> doReservaCupom(qint32 aId, const QString& aTipoCupom,
-                                          const QString& aNumeroSerie, qint32 aSessao);
+    // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked. Nothing is
+    // claimed, with nothing written, when the row is no longer waiting or is in flight for another
+    // monitor (NaoAguarda). A locked row that must not be sent (encerramentoSemEnvio: it already
+    // holds an authorised key, or its document is longer than a device takes, whose length is
+    // read first and the document then left unread) is ended in the same transaction instead
+    // (Encerrado, with the message written). A coupon on which this device's library crashed
+    // kFalhasQueBloqueiam times is not claimed for it (Bloqueado), with nothing written; nor is
+    // any coupon claimed for a device that another claim holds, unresolved or in flight
+    // (AparelhoPendente): the device's row is locked first, so two claims on one device
+    // cannot both be written.
+    TReserva doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                            qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
-    // record of the reserved session. Raises, with nothing written, when that record is gone;
-    // raises EValorRecusado when the server refuses one of the values.
+    // record of the reserved session. Raises, with nothing written, when that record is gone or
+    // the row no longer waits; raises EValorRecusado when the server refuses one of the values.
     void doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
                          bool aContaTentativa);
     // "P" / "E" with the message, the attempts raised when asked, and the record of the reserved
-    // session dropped when there is one.
-    void doFinalizaCupomComErro(qint32 aId, std::optional<qint32> aSessaoReservada,
-                                const QString& aMensagem, bool aContaTentativa);
+    // session dropped; raises, with nothing written, as doFinalizaCupom does.
+    void doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
+                                bool aContaTentativa);
+    // The device authorised the coupon but the row cannot take all of its results (a value the
+    // server refuses, a document that could not be read): ends the row "P" / "F" with the
+    // claim's end and the attempts as doFinalizaCupom does, then stores each result column on its
+    // own, leaving out those the server refuses and those absent from aResultado (a zero number,
+    // an empty text). MENSAGEM gets aMensagem followed by the names of the columns not stored.
+    // Gives those names. Raises, with nothing written, as doFinalizaCupom does.
+    QStringList doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
+                                        const TResultadoCupom& aResultado, bool aContaTentativa,
+                                        const QString& aMensagem);
     // Drops the record: the device never received the coupon, whose row waits again.
     void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
     // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,
     // NUMERO_SERIE, NUMERO_SESSAO, FALHAS and the coupon's N_VENDA.
     void doCarregaCuponsEmAndamento();
-    // Counts a crash of the device's library during a call for that coupon.
-    void doContaFalhaDoAparelho(qint32 aId);
-    // The operator reached the device again: its records may be tried again.
+    // Counts a crash of the device's library during a call for that coupon, per device and
+    // coupon (TB_FALHA_APARELHO), so that the count outlives the claim.
+    void doContaFalhaDoAparelho(const QString& aNumeroSerie, qint32 aId);
+    // The crashes counted for the device and the coupon.
+    qint32 doFalhasDoAparelho(const QString& aNumeroSerie, qint32 aId);
+    // The operator reached the device again: its coupons may be tried again, and its quarantine
+    // ends.
     void doEsqueceFalhasDoAparelho(const QString& aNumeroSerie);
+
+    // Sets the device aside (TB_QUARENTENA_APARELHO) for 30 s after its first failure in a row,
+    // each further one twice as long, at most 10 minutes; a device already in quarantine keeps
+    // its current one. Gives the seconds it stays aside.
+    qint32 doQuarentenaDoAparelho(const QString& aNumeroSerie, const QString& aMotivo);
+    // The device answered a fiscal call: its next failure starts again at 30 s.
+    void doFimDaQuarentena(const QString& aNumeroSerie);
+    // Seconds the device stays aside from now, and why; 0 when it is not in quarantine.
+    qint32 doQuarentenaRestante(const QString& aNumeroSerie, QString* aMotivo = nullptr);
+    // Whether the device may take new work, in one statement: its quarantine (as
+    // doQuarentenaRestante) and the claims that hold it, whoever owns them. A device with a claim
+    // takes no sale, cancellation or probe until the claim is resolved, so that nothing pushes
+    // the claim's session out of what the device remembers.
+    struct TSituacaoDoAparelho {
+        qint32 quarentena = 0;
+        QString motivo;
+        qint32 reivindicacoes = 0;
+        qint32 sessaoReivindicada = 0; // the session of one of those claims
+    };
+    TSituacaoDoAparelho doSituacaoDoAparelho(const QString& aNumeroSerie);
 
     TUsoExclusivo& uso() { return m_uso; }
 

@@ -58,6 +58,30 @@ CREATE TABLE TB_CUPOM_EM_ANDAMENTO (
     CONSTRAINT PK_TB_CUPOM_EM_ANDAMENTO PRIMARY KEY (ID_CUPOM)
 );
 
+/* Crashes of a device's library (in process or in its host) while it handled a coupon, counted
+   from the crash reports at the start of a pass. Kept apart from the claim, so that the count
+   outlives a claim that recovery ended ("never received"): after two crashes on one coupon the
+   device is not called for it again until the operator verifies the device in the registry. */
+CREATE TABLE TB_FALHA_APARELHO (
+    NUMERO_SERIE VARCHAR(20) NOT NULL,
+    ID_CUPOM     INTEGER NOT NULL,
+    FALHAS       INTEGER DEFAULT 0 NOT NULL,
+    ULTIMA       TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+    CONSTRAINT PK_TB_FALHA_APARELHO PRIMARY KEY (NUMERO_SERIE, ID_CUPOM)
+);
+
+/* Devices set aside after their library crashed, hung past its time-out or failed at set-up: no
+   monitor calls a device before ATE (server time). VEZES counts the quarantines in a row; each
+   one lasts twice the previous (30 s, 60 s, ... at most 10 minutes). A fiscal call that the
+   device answers, or the operator's verification, removes the row. */
+CREATE TABLE TB_QUARENTENA_APARELHO (
+    NUMERO_SERIE VARCHAR(20) NOT NULL,
+    VEZES        INTEGER NOT NULL,
+    ATE          TIMESTAMP NOT NULL,
+    MOTIVO       VARCHAR(1000),
+    CONSTRAINT PK_TB_QUARENTENA_APARELHO PRIMARY KEY (NUMERO_SERIE)
+);
+
 /* Wakes whoever listens as soon as the change is committed: VORANTIS_FILA when a row starts
    waiting (inserted, or put back to 'A'), VORANTIS_PROCESSADO when the server has finished a
    row. The server's own updates of a waiting row (attempt counts) post nothing, so a busy

@@ -165,6 +165,16 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
         falhaFatal();
     }
 
+    if (fiscal(funcao) && !atual.configuracao().ocupado &&
+        consome(atual, ChavesEmulador::falharAntesDeEmitir,
+                atual.configuracao().falharAntesDeEmitir)) {
+        LogAparelho::registra(atual.arquivo(ChavesEmulador::arquivoLog), atual.agora(), false,
+                              linhaDoLog(funcao, argumentos, Resposta::simples(sessao, funcao, 99),
+                                         QStringLiteral("FALHAR_ANTES_DE_EMITIR")));
+        atual.salva();
+        falhaFatal();
+    }
+
     Resposta resposta;
     QStringList motivos;
     if (atual.configuracao().ocupado) {

@@ -35,6 +35,7 @@ inline constexpr const char* respostaDanificada = "RESPOSTA_DANIFICADA";
 inline constexpr const char* respostaDanificadaVezes = "RESPOSTA_DANIFICADA_VEZES";
 inline constexpr const char* falharAposEmitir = "FALHAR_APOS_EMITIR";
 inline constexpr const char* falharNaConsultaDeSessao = "FALHAR_NA_CONSULTA_DE_SESSAO";
+inline constexpr const char* falharAntesDeEmitir = "FALHAR_ANTES_DE_EMITIR";
 inline constexpr const char* travarAposEmitir = "TRAVAR_APOS_EMITIR";
 inline constexpr const char* travarPorS = "TRAVAR_POR_S";
 

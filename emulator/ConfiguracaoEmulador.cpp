@@ -69,6 +69,7 @@ ConfiguracaoEmulador ConfiguracaoEmulador::le(const ArquivoIni& ini)
                                        c.respostaDanificada.isEmpty() ? 0 : 1);
     c.falharAposEmitir = numero(ini, K::secaoFalhas, K::falharAposEmitir, 0);
     c.falharNaConsultaDeSessao = numero(ini, K::secaoFalhas, K::falharNaConsultaDeSessao, 0);
+    c.falharAntesDeEmitir = numero(ini, K::secaoFalhas, K::falharAntesDeEmitir, 0);
     c.travarAposEmitir = numero(ini, K::secaoFalhas, K::travarAposEmitir, 0);
     c.travarPorS = numero(ini, K::secaoFalhas, K::travarPorS, 3600);
     return c;
@@ -104,6 +105,7 @@ void ConfiguracaoEmulador::escreve(ArquivoIni& ini) const
     grava(ini, K::secaoFalhas, K::falharAposEmitir, QString::number(falharAposEmitir));
     grava(ini, K::secaoFalhas, K::falharNaConsultaDeSessao,
           QString::number(falharNaConsultaDeSessao));
+    grava(ini, K::secaoFalhas, K::falharAntesDeEmitir, QString::number(falharAntesDeEmitir));
     grava(ini, K::secaoFalhas, K::travarAposEmitir, QString::number(travarAposEmitir));
     grava(ini, K::secaoFalhas, K::travarPorS, QString::number(travarPorS));
 }

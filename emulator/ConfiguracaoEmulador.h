@@ -46,6 +46,9 @@ struct ConfiguracaoEmulador {
     int falharAposEmitir = 0;
     // That many next ConsultarNumeroSessao calls crash the process before answering.
     int falharNaConsultaDeSessao = 0;
+    // That many next sales and cancellations crash the process before the device keeps them
+    // (ConsultarNumeroSessao does not know their session).
+    int falharAntesDeEmitir = 0;
     // That many next authorisations hang for travarPorS seconds once the device kept them,
     // and then answer as usual.
     int travarAposEmitir = 0;

@@ -10,6 +10,7 @@
 #include "sat/cfe/CFe.h"
 #include "sat/cfe/CFeCanc.h"
 #include "sat/cfe/VendaDeTeste.h"
+#include "sat/driver/SatErro.h"
 #include "sat/modulo/ConfiancaDaBiblioteca.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
 #include "sat/modulo/IsolamentoDoAparelho.h"
@@ -172,9 +173,11 @@ void TdmSAT::satDriverGetsignAC(QByteArray& Chave)
 
 bool TdmSAT::doAparelhoEstaLivre()
 {
+    m_aparelhoQuebrou = false;
     try {
         satDriver.ConsultarSAT();
     } catch (const std::exception& e) {
+        anotaQuebra(e);
         relancaComContexto(kPrefixoVerificacao, e);
     }
     return satDriver.Resposta().codigoDeRetorno == kAparelhoLivre;
@@ -194,12 +197,14 @@ bool TdmSAT::doTesteFimAFim()
 void TdmSAT::doAutorizaCupom(const QString& aXML)
 {
     const int antes = satDriver.ChamadasFiscais();
+    m_aparelhoQuebrou = false;
     try {
         m_cfe->LoadFromXml(TextoOitoBits::documentoParaModelo(aXML));
         satDriver.EnviarDadosVenda();
         if (satDriver.Resposta().codigoDeRetorno != kVendaAutorizada)
             recusa(satDriver.Resposta());
     } catch (const std::exception& e) {
+        anotaQuebra(e);
         classificaFalha(antes, kVendaAutorizada);
         relancaComContexto(kPrefixoAutorizacao, e);
     }
@@ -208,6 +213,7 @@ void TdmSAT::doAutorizaCupom(const QString& aXML)
 void TdmSAT::doCancelaCupom(const QString& aXML)
 {
     const int antes = satDriver.ChamadasFiscais();
+    m_aparelhoQuebrou = false;
     try {
         m_cfe->LoadFromXml(TextoOitoBits::documentoParaModelo(aXML));
         m_cfeCanc->PreencheDaVenda(*m_cfe);
@@ -216,9 +222,15 @@ void TdmSAT::doCancelaCupom(const QString& aXML)
         if (satDriver.Resposta().codigoDeRetorno != kCancelamentoAutorizado)
             recusa(satDriver.Resposta());
     } catch (const std::exception& e) {
+        anotaQuebra(e);
         classificaFalha(antes, kCancelamentoAutorizado);
         relancaComContexto(kPrefixoCancelamento, e);
     }
+}
+
+void TdmSAT::anotaQuebra(const std::exception& e)
+{
+    m_aparelhoQuebrou = dynamic_cast<const EAparelhoQuebrado*>(&e) != nullptr;
 }
 
 // A refusal counts only when it is the device's own answer to this very session, in the range of
@@ -289,6 +301,7 @@ void TdmSAT::defineCupomDaChamada(qint32 aIdCupom)
 TDesfechoDaSessao TdmSAT::doConsultaSessao(qint32 aSessao, const QString& aTipoCupom)
 {
     const int sucesso = aTipoCupom == u"C"_s ? kCancelamentoAutorizado : kVendaAutorizada;
+    m_aparelhoQuebrou = false;
     const auto desfecho = [&](const TSatResposta& aResposta) {
         if (aResposta.codigoDeRetorno == sucesso)
             return TDesfechoDaSessao::Autorizado;
@@ -311,6 +324,7 @@ TDesfechoDaSessao TdmSAT::doConsultaSessao(qint32 aSessao, const QString& aTipoC
             return desfecho(ultima);
         return TDesfechoDaSessao::NaoRecebido;
     } catch (const std::exception& e) {
+        anotaQuebra(e);
         relancaComContexto(kPrefixoConsultaSessao, e);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <exception>
 
 class Tdm;
 
@@ -81,6 +82,10 @@ public:
     // The operator reached the device from the registry: coupons whose device call crashed its
     // library may be sent to it again.
     void doAparelhoVerificado(const QString& aNumeroSerie);
+    // Whether the last device operation that raised failed in the device itself rather than in
+    // its answer: its host crashed, hung past its time-out or answered out of format, or its
+    // library could not be loaded. Such a device is set aside (Tdm::doQuarentenaDoAparelho).
+    bool AparelhoQuebrou() const { return m_aparelhoQuebrou; }
     // Why the copy of the authorised document could not be saved; empty when it was.
     QString FalhaDeCopia() const { return satDriver.FalhaDeCopia(); }
 
@@ -102,10 +107,12 @@ public:
 
 private:
     void classificaFalha(int aChamadasAntes, int aSucesso);
+    void anotaQuebra(const std::exception& e);
 
     Tdm& m_dm;
     TDesfechoDoEnvio m_desfecho = TDesfechoDoEnvio::NaoEnviado;
     qint32 m_idCupom = 0;
+    bool m_aparelhoQuebrou = false;
     // Owned by satDriver.
     TCFe* m_cfe;
     TCFeCanc* m_cfeCanc;

@@ -47,16 +47,32 @@ void TConclusaoDoCupom::gravaAutorizacao(const TCupom& aCupom)
     try {
         m_dm.doFinalizaCupom(aCupom.id, aCupom.sessao, r, aCupom.contaTentativa);
     } catch (const EValorRecusado& e) {
-        gravaAutorizadoSemDocumento(aCupom, e.mensagem());
+        gravaAutorizadoEmPartes(aCupom, r, e.mensagem());
     }
 }
 
 void TConclusaoDoCupom::gravaAutorizadoSemDocumento(const TCupom& aCupom, const QString& aMotivo)
 {
-    const QString mensagem =
-        autorizadoSemResultado(aCupom.numeroSerie, m_sat.ChaveDaResposta(), aMotivo);
-    m_log.doAdicionaLog(m_prefixoDeErro + mensagem);
-    m_dm.doFinalizaCupomComErro(aCupom.id, aCupom.sessao, mensagem, aCupom.contaTentativa);
+    // What the answer itself names; the document, and what comes from it, could not be read.
+    TResultadoCupom r;
+    r.chave = m_sat.ChaveDaResposta();
+    r.serie = aCupom.numeroSerie.toLongLong();
+    r.sessao = aCupom.sessao;
+    r.retorno = m_sat.Retorno();
+    gravaAutorizadoEmPartes(aCupom, r, aMotivo);
+}
+
+void TConclusaoDoCupom::gravaAutorizadoEmPartes(const TCupom& aCupom, const TResultadoCupom& aR,
+                                                const QString& aMotivo)
+{
+    // An authorised coupon ends "F" with whatever the row can take: a point of sale that sees
+    // "E" may sell again, and the device already issued this coupon.
+    const QString chave = aR.chave.isEmpty() ? m_sat.ChaveDaResposta() : aR.chave;
+    const QStringList naoGravados =
+        m_dm.doFinalizaCupomEmPartes(aCupom.id, aCupom.sessao, aR, aCupom.contaTentativa,
+                                     autorizadoEmPartes(aCupom.numeroSerie, chave));
+    m_log.doAdicionaLog(m_prefixoDeErro +
+                        autorizadoSemResultado(aCupom.numeroSerie, chave, naoGravados, aMotivo));
 }
 
 void TConclusaoDoCupom::trataFalha(const TCupom& aCupom, const QString& aMensagem)

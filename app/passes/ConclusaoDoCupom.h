@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ResultadoCupom.h"
+
 #include <QString>
 
 class ILogMonitor;
@@ -39,6 +41,8 @@ public:
 
 private:
     void gravaAutorizadoSemDocumento(const TCupom& aCupom, const QString& aMotivo);
+    void gravaAutorizadoEmPartes(const TCupom& aCupom, const TResultadoCupom& aR,
+                                 const QString& aMotivo);
 
     Tdm& m_dm;
     TdmSAT& m_sat;

@@ -2,6 +2,7 @@
 
 #include "app/LogMonitor.h"
 #include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/Interrupcao.h"
 #include "app/passes/Tentativas.h"
 #include "app/passes/TextosDosPasses.h"
@@ -48,6 +49,10 @@ void TPasseDeCancelamentos::processaFila()
 
     for (; !fila.Eof() && !InterrupcaoDosPasses::pedida(); fila.Next()) {
         vIdCupom = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, vIdCupom,
+                                            QStringLiteral("Cancelamento da Venda ") +
+                                                campoDoCancelamento(QStringLiteral("N_VENDA"))))
+            continue;
         if (processaCancelamento()) {
             m_log.doAdicionaLog(kAcumulandoTentativas);
             doAplicaRegraDeTentativas(m_dm, vIdCupom);
@@ -64,7 +69,7 @@ bool TPasseDeCancelamentos::processaCancelamento()
     TConsulta& aparelho = m_dm.qryAparelhoSAT;
     if (aparelho.IsEmpty()) {
         naoCadastrado(numeroSerieSat);
-        return true;
+        return false;
     }
 
     const QString numeroSerie = aparelho.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
@@ -72,6 +77,17 @@ bool TPasseDeCancelamentos::processaCancelamento()
     // waiting without an attempt: its device has not answered anything.
     std::optional<TTravaDoAparelho> trava;
     m_sat.defineCupomDaChamada(vIdCupom);
+    // A device set aside, or with an unresolved claim, leaves its cancellations waiting without
+    // an attempt.
+    const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(numeroSerie);
+    if (situacao.quarentena > 0) {
+        m_log.doAdicionaLog(emQuarentena(numeroSerie, situacao.quarentena));
+        return false;
+    }
+    if (situacao.reivindicacoes > 0) {
+        m_log.doAdicionaLog(aparelhoPendente(numeroSerie, situacao.sessaoReivindicada));
+        return false;
+    }
     try {
         trava = TTravaDoAparelho::tenta(numeroSerie);
         if (!trava) {
@@ -80,16 +96,24 @@ bool TPasseDeCancelamentos::processaCancelamento()
         }
         m_sat.doConfiguraSAT(QString());
     } catch (const EVorantis& e) {
-        // A device that cannot be prepared leaves its cancellations waiting; the others go on.
+        // A device that cannot be prepared leaves its cancellations waiting, and is set aside;
+        // the others go on.
         m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        afasta(numeroSerie, e.mensagem());
         return false;
     }
-    m_dm.doIncrementaTentativas(vIdCupom);
+    m_dm.doMudaCupomEmEspera(vIdCupom, [](const TCupomEmEspera&) {
+        TMudancaNaEspera mudanca;
+        mudanca.maisTentativas = 1;
+        return mudanca;
+    });
     bool livre = false;
     try {
         livre = m_sat.doAparelhoEstaLivre();
     } catch (const EVorantis& e) {
         m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+        if (m_sat.AparelhoQuebrou())
+            afasta(numeroSerie, e.mensagem());
         return false;
     }
     if (!livre) {
@@ -102,14 +126,25 @@ bool TPasseDeCancelamentos::processaCancelamento()
 
 void TPasseDeCancelamentos::naoCadastrado(const QString& aNumeroSerie)
 {
-    // The line and the three updates go together, in this order; a failure of any of them ends
-    // the pass with the updates made before it in place.
     m_log.doAdicionaLog(QStringLiteral("Aparelho SAT ") + aNumeroSerie +
                         QStringLiteral(" não cadastrado ..."));
-    m_dm.doFinalizaCupomComErro(vIdCupom, std::nullopt,
-                                QStringLiteral("APARELHO ") + aNumeroSerie +
-                                    QStringLiteral(" NÃO CADASTRADO PARA CANCELAMENTO"),
-                                true);
+    m_log.doAdicionaLog(kAcumulandoTentativas);
+    // The row ends with the not-registered message and then still goes through the attempts
+    // rule, whose giving up wins; both in the one guarded change, so that a row that another
+    // monitor claimed or ended meanwhile is left as it is.
+    const QString mensagem = QStringLiteral("APARELHO ") + aNumeroSerie +
+                             QStringLiteral(" NÃO CADASTRADO PARA CANCELAMENTO");
+    m_dm.doMudaCupomEmEspera(vIdCupom, [&](const TCupomEmEspera& aCupom) {
+        TCupomEmEspera contado = aCupom;
+        ++contado.tentativas;
+        TMudancaNaEspera mudanca = regraDeTentativas(contado);
+        ++mudanca.maisTentativas;
+        if (mudanca.statusCupom.isEmpty()) {
+            mudanca.statusCupom = Letras::kErro;
+            mudanca.mensagem = mensagem;
+        }
+        return mudanca;
+    });
 }
 
 void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
@@ -122,8 +157,22 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = false;
     cupom.sessao = m_sat.doReservaSessao();
-    const std::optional<QString> documento =
+    const TReserva documento =
         m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao);
+    if (documento.situacao == TReserva::TSituacao::Encerrado) {
+        m_log.doAdicionaLog(
+            EncerramentoSemEnvio::linha(kPrefixoDeErro, cupom.descricao, documento.encerramento));
+        return;
+    }
+    if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
+        return;
+    }
+    if (documento.situacao == TReserva::TSituacao::Bloqueado) {
+        m_log.doAdicionaLog(kPrefixoDeErro +
+                            falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+        return;
+    }
     if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
         return;
@@ -136,11 +185,20 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
                             QStringLiteral(" ..."));
         m_sat.doCancelaCupom(*documento);
     } catch (const EVorantis& e) {
+        const bool quebrou = m_sat.AparelhoQuebrou();
         conclusao.trataFalha(cupom, e.mensagem());
+        if (quebrou)
+            afasta(aNumeroSerie, e.mensagem());
         return;
     }
     m_log.doAdicionaLog(kGravandoDados);
     conclusao.gravaAutorizacao(cupom);
+}
+
+void TPasseDeCancelamentos::afasta(const QString& aNumeroSerie, const QString& aMotivo)
+{
+    m_log.doAdicionaLog(postoEmQuarentena(
+        aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(aMotivo))));
 }
 
 QString TPasseDeCancelamentos::campoDoCancelamento(const QString& aCampo) const

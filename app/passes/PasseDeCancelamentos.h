@@ -26,6 +26,8 @@ private:
     bool processaCancelamento();
     void naoCadastrado(const QString& aNumeroSerie);
     void cancela(const QString& aNumeroSerie);
+    // Sets the device aside (Tdm::doQuarentenaDoAparelho) with its line.
+    void afasta(const QString& aNumeroSerie, const QString& aMotivo);
     QString campoDoCancelamento(const QString& aCampo) const;
 
     Tdm& m_dm;

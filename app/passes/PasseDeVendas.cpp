@@ -1,6 +1,7 @@
 #include "app/passes/PasseDeVendas.h"
 
 #include "app/LogMonitor.h"
+#include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/Interrupcao.h"
 #include "app/passes/PoolDeAparelhos.h"
 #include "app/passes/RecuperacaoDeCupons.h"
@@ -64,13 +65,20 @@ bool TPasseDeVendas::processaEmSequencia()
     for (TConsulta& fila = m_dm.qryCupom; !fila.Eof() && !InterrupcaoDosPasses::pedida();
          fila.Next()) {
         const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (encerraSemEnvio(id))
+            continue;
         m_sat.defineCupomDaChamada(id);
-        if (procuraAparelhoLivre(venda)) {
-            venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))}, numeroSerieDoAparelho());
-        } else {
-            m_log.doAdicionaLog(kAcumulandoTentativas);
-            doAplicaRegraDeTentativas(m_dm, id);
+        bool tomada = false;
+        while (!tomada && procuraAparelhoLivre(venda)) {
+            // A device whose library crashed twice on this sale passes it to the next device.
+            if (venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))},
+                               numeroSerieDoAparelho()) == TVendaNoAparelho::TDesfecho::Bloqueada)
+                m_dm.qryAparelhoSAT.Next();
+            else
+                tomada = true;
         }
+        if (!tomada)
+            semAparelho(id);
     }
     return true;
 }
@@ -81,29 +89,57 @@ bool TPasseDeVendas::processaEmParalelo()
     for (TConsulta& lista = m_dm.qryAparelhoSAT; !lista.Eof(); lista.Next())
         aparelhos << numeroSerieDoAparelho();
     QList<TVendaNaFila> vendas;
-    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next())
-        vendas.append({fila.FieldByName(QStringLiteral("ID")).AsInteger(),
-                       campoDaVenda(QStringLiteral("N_VENDA"))});
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next()) {
+        const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (!encerraSemEnvio(id))
+            vendas.append({id, campoDaVenda(QStringLiteral("N_VENDA"))});
+    }
 
     const TPoolDeAparelhos::TResultado resultado =
         TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);
     if (!resultado.concluido)
         return false;
-    for (const qint32 id : resultado.semAparelho) {
-        m_log.doAdicionaLog(kAcumulandoTentativas);
-        doAplicaRegraDeTentativas(m_dm, id);
-    }
+    m_aparelhoAfastado = resultado.aparelhoAfastado;
+    m_aparelhoPerguntado = resultado.aparelhoPerguntado;
+    for (const qint32 id : resultado.semAparelho)
+        semAparelho(id);
     return true;
 }
 
 bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
 {
     for (TConsulta& aparelhos = m_dm.qryAparelhoSAT; !aparelhos.Eof(); aparelhos.Next()) {
-        if (venda.preparaAparelho(numeroSerieDoAparelho(), true) ==
-            TVendaNoAparelho::TProntidao::Livre)
+        const TVendaNoAparelho::TProntidao prontidao =
+            venda.preparaAparelho(numeroSerieDoAparelho(), true);
+        if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
+            prontidao == TVendaNoAparelho::TProntidao::Pendente) {
+            m_aparelhoAfastado = true;
+            continue;
+        }
+        m_aparelhoPerguntado = true;
+        if (prontidao == TVendaNoAparelho::TProntidao::Livre)
             return true;
     }
     return false;
+}
+
+void TPasseDeVendas::semAparelho(qint32 aId)
+{
+    // Devices set aside are not busy: while no device was asked in the pass, the sale waits
+    // without an attempt, so that a quarantine does not give the queue up.
+    if (m_aparelhoAfastado && !m_aparelhoPerguntado) {
+        m_log.doAdicionaLog(kAguardandoAparelhos);
+        return;
+    }
+    m_log.doAdicionaLog(kAcumulandoTentativas);
+    doAplicaRegraDeTentativas(m_dm, aId);
+}
+
+bool TPasseDeVendas::encerraSemEnvio(qint32 aId)
+{
+    return EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, aId,
+                                           QStringLiteral("Venda ") +
+                                               campoDaVenda(QStringLiteral("N_VENDA")));
 }
 
 QString TPasseDeVendas::campoDaVenda(const QString& aCampo) const

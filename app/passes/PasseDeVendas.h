@@ -34,6 +34,11 @@ private:
     // Walks the devices from the cursor on; true with the cursor on the first free one, whose
     // lock `venda` then holds.
     bool procuraAparelhoLivre(TVendaNoAparelho& venda);
+    // The sale under the queue's cursor ends without being sent (EncerramentoSemEnvio).
+    bool encerraSemEnvio(qint32 aId);
+    // No device took the sale: the attempts rule, unless every device the pass met was set
+    // aside (quarantine, an unresolved claim).
+    void semAparelho(qint32 aId);
     QString campoDaVenda(const QString& aCampo) const;
     QString numeroSerieDoAparelho() const;
 
@@ -41,4 +46,7 @@ private:
     TdmSAT& m_sat;
     ILogMonitor& m_log;
     TModo m_modo;
+    // Whether a device of the pass was set aside, and whether one was asked.
+    bool m_aparelhoAfastado = false;
+    bool m_aparelhoPerguntado = false;
 };

@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "sat/DataModuleSAT.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,8 @@ struct TCompartilhado {
     QString prefixoDeErro;
     std::mutex vezDaFalha;
     std::exception_ptr falhaEstrangeira;
+    std::atomic<bool> aparelhoAfastado = false;
+    std::atomic<bool> aparelhoPerguntado = false;
 };
 
 class TTrabalhador final
@@ -87,14 +90,28 @@ private:
                 return;
             }
             aSat.defineCupomDaChamada(proxima->id);
-            if (venda.preparaAparelho(m_numeroSerie, false) !=
-                TVendaNoAparelho::TProntidao::Livre) {
+            const TVendaNoAparelho::TProntidao prontidao =
+                venda.preparaAparelho(m_numeroSerie, false);
+            if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
+                prontidao == TVendaNoAparelho::TProntidao::Pendente)
+                m_comum.aparelhoAfastado = true;
+            else
+                m_comum.aparelhoPerguntado = true;
+            if (prontidao != TVendaNoAparelho::TProntidao::Livre) {
                 m_comum.fila.devolve(*proxima);
                 return;
             }
-            venda.autoriza(*proxima, m_numeroSerie);
+            const TVendaNoAparelho::TDesfecho desfecho = venda.autoriza(*proxima, m_numeroSerie);
+            if (desfecho == TVendaNoAparelho::TDesfecho::Bloqueada) {
+                // Not sent: another device may take it; this one stops for the pass.
+                m_comum.fila.devolve(*proxima);
+                m_log.entrega();
+                return;
+            }
             m_comum.fila.conclui();
             m_log.entrega();
+            if (desfecho == TVendaNoAparelho::TDesfecho::Afastado)
+                return;
         }
     }
 
@@ -140,5 +157,7 @@ TPoolDeAparelhos::TResultado TPoolDeAparelhos::doProcessa(const QStringList& aAp
     resultado.concluido = !fila.encerrada();
     if (resultado.concluido && !InterrupcaoDosPasses::pedida())
         resultado.semAparelho = fila.restantes();
+    resultado.aparelhoAfastado = comum.aparelhoAfastado;
+    resultado.aparelhoPerguntado = comum.aparelhoPerguntado;
     return resultado;
 }

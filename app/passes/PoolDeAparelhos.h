@@ -25,6 +25,10 @@ public:
         bool concluido = true;
         // The sales no device took, in the queue's order; empty after a stop request.
         QList<qint32> semAparelho;
+        // Whether a worker's device was set aside (quarantine, an unresolved claim), and
+        // whether a worker asked its device.
+        bool aparelhoAfastado = false;
+        bool aparelhoPerguntado = false;
     };
 
     TPoolDeAparelhos(ILogMonitor& aLog, const QString& aPrefixoDeErro);

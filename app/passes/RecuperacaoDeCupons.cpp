@@ -7,19 +7,15 @@
 #include "common/PastaBase.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
+#include "data/MudancaNaEspera.h"
 #include "sat/DataModuleSAT.h"
 #include "sat/driver/FalhasPendentes.h"
 #include "sat/modulo/TravaDoAparelho.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 using namespace TextosDosPasses;
-
-namespace
-{
-
-constexpr qint32 kFalhasQueBloqueiam = 2;
-
-} // namespace
 
 TRecuperacaoDeCupons::TRecuperacaoDeCupons(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
                                            const QString& aPrefixoDeErro)
@@ -42,8 +38,23 @@ void TRecuperacaoDeCupons::contaFalhasDaBiblioteca()
 {
     for (const FalhasPendentes::TFalha& falha :
          FalhasPendentes::le(PastaBase::sob({u"CrashReports"_s}))) {
-        if (falha.idCupom > 0)
-            m_dm.doContaFalhaDoAparelho(falha.idCupom);
+        // Before any device is called: a library that crashed the process (or its host) is
+        // set aside, so that a crash at every call cannot stop the whole shop.
+        if (!falha.numeroSerie.isEmpty()) {
+            if (falha.idCupom > 0)
+                m_dm.doContaFalhaDoAparelho(falha.numeroSerie, falha.idCupom);
+            const QString motivo =
+                falha.idCupom > 0
+                    ? u"a biblioteca falhou durante uma chamada para o cupom %1"_s.arg(
+                          falha.idCupom)
+                    : u"a biblioteca falhou durante uma chamada"_s;
+            m_log.doAdicionaLog(
+                m_prefixoDeErro +
+                u"A biblioteca do Aparelho Série %1 falhou "
+                "(relatório %2) ..."_s.arg(falha.numeroSerie, QFileInfo(falha.arquivo).fileName()));
+            m_log.doAdicionaLog(postoEmQuarentena(
+                falha.numeroSerie, m_dm.doQuarentenaDoAparelho(falha.numeroSerie, motivo)));
+        }
         FalhasPendentes::marcaRegistrada(falha);
     }
 }
@@ -66,6 +77,12 @@ void TRecuperacaoDeCupons::recuperaAtual()
                             falhasDaBiblioteca(cupom.numeroSerie, falhas, cupom.descricao));
         return;
     }
+    if (const qint32 restante = m_dm.doQuarentenaRestante(cupom.numeroSerie); restante > 0) {
+        m_log.doAdicionaLog(m_prefixoDeErro +
+                            semResposta(cupom.descricao, cupom.numeroSerie,
+                                        emQuarentena(cupom.numeroSerie, restante)));
+        return;
+    }
     try {
         const std::optional<TTravaDoAparelho> trava = TTravaDoAparelho::tenta(cupom.numeroSerie);
         if (!trava) {
@@ -79,5 +96,9 @@ void TRecuperacaoDeCupons::recuperaAtual()
     } catch (const EVorantis& e) {
         m_log.doAdicionaLog(m_prefixoDeErro +
                             semResposta(cupom.descricao, cupom.numeroSerie, e.mensagem()));
+        if (m_sat.AparelhoQuebrou())
+            m_log.doAdicionaLog(postoEmQuarentena(
+                cupom.numeroSerie,
+                m_dm.doQuarentenaDoAparelho(cupom.numeroSerie, umaLinha(e.mensagem()))));
     }
 }

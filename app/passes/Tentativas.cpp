@@ -1,13 +1,20 @@
 #include "app/passes/Tentativas.h"
 
 #include "data/DataModule.h"
+#include "data/Letras.h"
 
-void doAplicaRegraDeTentativas(Tdm& aDm, qint32 aId)
+TMudancaNaEspera regraDeTentativas(const TCupomEmEspera& aCupom)
 {
-    if (aDm.doRetornaTentativas(aId) == 2) {
-        aDm.doFinalizaCupomComErro(aId, std::nullopt,
-                                   QStringLiteral("QTDE DE TENTATIVAS ATINGIDAS"), true);
-        return;
+    TMudancaNaEspera mudanca;
+    mudanca.maisTentativas = 1;
+    if (aCupom.tentativas == 2) {
+        mudanca.statusCupom = Letras::kErro;
+        mudanca.mensagem = QStringLiteral("QTDE DE TENTATIVAS ATINGIDAS");
     }
-    aDm.doIncrementaTentativas(aId);
+    return mudanca;
+}
+
+bool doAplicaRegraDeTentativas(Tdm& aDm, qint32 aId)
+{
+    return aDm.doMudaCupomEmEspera(aId, regraDeTentativas);
 }

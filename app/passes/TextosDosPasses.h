@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Log lines that more than one pass writes.
 namespace TextosDosPasses
@@ -9,6 +10,8 @@ namespace TextosDosPasses
 inline const QString kCarregandoAparelhos = QStringLiteral("Carregando Aparelhos SAT ...");
 inline const QString kGravandoDados = QStringLiteral("Gravando dados ...");
 inline const QString kAcumulandoTentativas = QStringLiteral("Acumulando tentativas ...");
+inline const QString kAguardandoAparelhos =
+    QStringLiteral("Aparelhos afastados; a venda aguarda sem contar tentativa ...");
 
 inline QString aparelhoOcupado(const QString& aNumeroSerie)
 {
@@ -72,12 +75,61 @@ inline QString falhasDaBiblioteca(const QString& aNumeroSerie, qint32 aFalhas,
         .arg(aDescricao);
 }
 
-inline QString autorizadoSemResultado(const QString& aNumeroSerie, const QString& aChave,
-                                      const QString& aMotivo)
+// A device set aside (Tdm::doQuarentenaDoAparelho) is not called until its time is over. Its reason
+// was logged when it was set aside, and stays in TB_QUARENTENA_APARELHO.
+inline QString emQuarentena(const QString& aNumeroSerie, qint32 aSegundos)
 {
-    return QStringLiteral("O Aparelho Série %1 autorizou o cupom de chave %2, mas o resultado não "
-                          "pôde ser gravado: ")
-               .arg(aNumeroSerie, aChave) +
+    return QStringLiteral("Aparelho Série %1 em quarentena por mais %2 s ...")
+        .arg(aNumeroSerie)
+        .arg(aSegundos);
+}
+
+// A device with an unresolved claim takes no new work until that claim is resolved.
+inline QString aparelhoPendente(const QString& aNumeroSerie, qint32 aSessao)
+{
+    return QStringLiteral("Aparelho Série %1 aguarda a resolução da sessão %2 e não recebe outro "
+                          "cupom antes dela ...")
+        .arg(aNumeroSerie)
+        .arg(aSessao);
+}
+
+inline QString postoEmQuarentena(const QString& aNumeroSerie, qint32 aSegundos)
+{
+    return QStringLiteral("Aparelho Série %1 fica em quarentena por %2 s; os outros aparelhos "
+                          "atendem a fila ...")
+        .arg(aNumeroSerie)
+        .arg(aSegundos);
+}
+
+// The one line of a failure: the layers' bracketed contexts and the reason joined on one line,
+// so that no line of the log ends in ": " and every failure line names its reason.
+inline QString umaLinha(const QString& aMensagem)
+{
+    QString texto = aMensagem;
+    texto.replace(QStringLiteral(": \r\n"), QStringLiteral(": "));
+    texto.replace(QStringLiteral(":\r\n"), QStringLiteral(": "));
+    texto = texto.trimmed();
+    if (texto.isEmpty() || texto.endsWith(QLatin1Char(':')))
+        texto += QStringLiteral(" falha sem descrição");
+    return texto;
+}
+
+// The message stored in a row that the device authorised but that could not take all of its
+// results; the names of the columns left out follow it.
+inline QString autorizadoEmPartes(const QString& aNumeroSerie, const QString& aChave)
+{
+    return QStringLiteral(
+               "Autorizado pelo Aparelho Série %1 com a chave %2; parte do resultado não "
+               "coube no cupom")
+        .arg(aNumeroSerie, aChave);
+}
+
+inline QString autorizadoSemResultado(const QString& aNumeroSerie, const QString& aChave,
+                                      const QStringList& aNaoGravados, const QString& aMotivo)
+{
+    return QStringLiteral("O Aparelho Série %1 autorizou o cupom de chave %2, gravado como "
+                          "finalizado sem %3: ")
+               .arg(aNumeroSerie, aChave, aNaoGravados.join(QStringLiteral(", "))) +
            aMotivo;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/LogMonitor.h"
 #include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
 #include "data/DataModule.h"
@@ -28,6 +29,16 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
     // pass's failure, not the device's.
     if (!aPeloCursor)
         m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
+    const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(aNumeroSerie);
+    if (situacao.quarentena > 0) {
+        m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena));
+        return TProntidao::EmQuarentena;
+    }
+    if (situacao.reivindicacoes > 0) {
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, situacao.sessaoReivindicada));
+        return TProntidao::Pendente;
+    }
+    bool configurado = false;
     try {
         m_trava = TTravaDoAparelho::tenta(aNumeroSerie);
         if (!m_trava) {
@@ -38,6 +49,7 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
         if (!aPeloCursor && m_dm.qryAparelhoSAT.IsEmpty())
             throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
         m_sat.doConfiguraSAT(QString());
+        configurado = true;
         if (m_sat.doAparelhoEstaLivre())
             return TProntidao::Livre;
         m_trava.reset();
@@ -48,11 +60,22 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
         // others still serve the queue.
         m_trava.reset();
         m_log.doAdicionaLog(m_prefixoDeErro + e.mensagem());
+        // A device that cannot be set up, or whose host crashed or hung while it was asked,
+        // is set aside for a while instead of being tried again for every sale.
+        if (!configurado || m_sat.AparelhoQuebrou())
+            afasta(aNumeroSerie, e.mensagem());
         return TProntidao::Falhou;
     }
 }
 
-void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie)
+void TVendaNoAparelho::afasta(const QString& aNumeroSerie, const QString& aMotivo)
+{
+    m_log.doAdicionaLog(postoEmQuarentena(
+        aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(aMotivo))));
+}
+
+TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda,
+                                                       const QString& aNumeroSerie)
 {
     struct Soltura {
         std::optional<TTravaDoAparelho>& trava;
@@ -65,11 +88,25 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
     cupom.descricao = u"Venda "_s + aVenda.nVenda;
     cupom.numeroSerie = aNumeroSerie;
     cupom.sessao = m_sat.doReservaSessao();
-    const std::optional<QString> documento =
+    const TReserva documento =
         m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao);
+    if (documento.situacao == TReserva::TSituacao::Bloqueado) {
+        m_log.doAdicionaLog(m_prefixoDeErro +
+                            falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+        return TDesfecho::Bloqueada;
+    }
+    if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
+        return TDesfecho::Bloqueada;
+    }
+    if (documento.situacao == TReserva::TSituacao::Encerrado) {
+        m_log.doAdicionaLog(
+            EncerramentoSemEnvio::linha(m_prefixoDeErro, cupom.descricao, documento.encerramento));
+        return TDesfecho::Tratada;
+    }
     if (!documento) {
         m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
-        return;
+        return TDesfecho::Tratada;
     }
 
     TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
@@ -77,9 +114,14 @@ void TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda, const QString& aNume
         m_log.doAdicionaLog(u"Autorizando Venda "_s + aVenda.nVenda + u" ..."_s);
         m_sat.doAutorizaCupom(*documento);
     } catch (const EVorantis& e) {
+        const bool quebrou = m_sat.AparelhoQuebrou();
         conclusao.trataFalha(cupom, e.mensagem());
-        return;
+        if (!quebrou)
+            return TDesfecho::Tratada;
+        afasta(aNumeroSerie, e.mensagem());
+        return TDesfecho::Afastado;
     }
     m_log.doAdicionaLog(kGravandoDados);
     conclusao.gravaAutorizacao(cupom);
+    return TDesfecho::Tratada;
 }

@@ -22,10 +22,18 @@ class TVendaNoAparelho final
 {
 public:
     enum class TProntidao {
-        Livre,   // prepared, free, and its lock held
-        Ocupado, // it answered that it is busy
-        EmUso,   // another holder has its lock
-        Falhou,  // the lock, the set-up or the probe failed
+        Livre,        // prepared, free, and its lock held
+        Ocupado,      // it answered that it is busy
+        EmUso,        // another holder has its lock
+        Falhou,       // the lock, the set-up or the probe failed
+        EmQuarentena, // set aside after a crash, a hang or a failed set-up (not called)
+        Pendente,     // a claim on it is unresolved (not called)
+    };
+    enum class TDesfecho {
+        Tratada,   // sent and ended, or left to another monitor, or ended unsent
+        Bloqueada, // not sent to this device (its library crashed twice on this sale, or a
+                   // claim on it appeared meanwhile); another device may take it
+        Afastado,  // sent, and the device then failed and was set aside
     };
 
     TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog, const QString& aPrefixoDeErro);
@@ -36,10 +44,15 @@ public:
     TProntidao preparaAparelho(const QString& aNumeroSerie, bool aPeloCursor);
     // Claims the sale for the prepared device (Tdm::doReservaCupom), sends it and ends its row
     // through TConclusaoDoCupom. A row that another monitor claimed is left alone with a line.
-    // Failures of the database reach the caller. Releases the device's lock at the end.
-    void autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie);
+    // A sale on which the device's library crashed twice is not claimed (Bloqueada). A device
+    // whose host crashed or hung during the sale is set aside (Afastado). Failures of the
+    // database reach the caller. Releases the device's lock at the end.
+    TDesfecho autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie);
 
 private:
+    // Sets the device aside (Tdm::doQuarentenaDoAparelho) with its line.
+    void afasta(const QString& aNumeroSerie, const QString& aMotivo);
+
     Tdm& m_dm;
     TdmSAT& m_sat;
     ILogMonitor& m_log;

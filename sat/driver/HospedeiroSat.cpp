@@ -62,7 +62,7 @@ std::string THospedeiroSat::chama(const Chamada& aChamada)
 Resposta THospedeiroSat::troca(const Pedido& aPedido, const QString& aOperacao)
 {
     if (m_quebrado)
-        throw ESatErro(
+        throw EAparelhoQuebrado(
             u"O processo do Aparelho Série %1 já foi encerrado"_s.arg(m_isolamento.numeroSerie));
     const auto prazo = std::chrono::steady_clock::now() + m_isolamento.tempoLimite;
     const auto terminou = [&] {
@@ -102,5 +102,5 @@ Resposta THospedeiroSat::troca(const Pedido& aPedido, const QString& aOperacao)
 void THospedeiroSat::falha(const QString& aMotivo)
 {
     m_quebrado = true;
-    throw ESatErro(aMotivo);
+    throw EAparelhoQuebrado(aMotivo);
 }

@@ -8,3 +8,11 @@ class ESatErro : public EVorantis
 public:
     using EVorantis::EVorantis;
 };
+
+// The device's host process crashed, hung past its time-out or answered out of format during a
+// call: the device, not its answer, failed.
+class EAparelhoQuebrado : public ESatErro
+{
+public:
+    using ESatErro::ESatErro;
+};

@@ -259,15 +259,20 @@ TEST_F(PrincipalTest, TheLogOperationsFromABackgroundThreadShowEachLineBreakAsAN
 {
     std::thread escritor([this] {
         janela->doAdicionaLog(QStringLiteral("primeira"));
-        janela->doAdicionaLog(QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: \r\nmensagem"));
+        janela->doAdicionaLog(
+            QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: \r\n[OUTRO]: \r\nmensagem\r\nmais"));
+        janela->doAdicionaLog(QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: \r\n"));
         janela->doAdicionaLog(QStringLiteral("a\nb\rc"));
     });
-    ASSERT_TRUE(esperaAte([this] { return linhas(janela->mmoLog).size() == 6; }));
+    ASSERT_TRUE(esperaAte([this] { return linhas(janela->mmoLog).size() == 7; }));
     escritor.join();
-    EXPECT_EQ(linhas(janela->mmoLog), (QStringList{QStringLiteral("primeira"),
-                                                   QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: "),
-                                                   QStringLiteral("mensagem"), QStringLiteral("a"),
-                                                   QStringLiteral("b"), QStringLiteral("c")}));
+    // A failure's contexts stay on the line of its reason: no line ends in ": ".
+    EXPECT_EQ(linhas(janela->mmoLog),
+              (QStringList{QStringLiteral("primeira"),
+                           QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: [OUTRO]: mensagem"),
+                           QStringLiteral("mais"),
+                           QStringLiteral("[ERRO MONITOR VENDAS] [ERRO]: motivo não informado"),
+                           QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 
     std::atomic<bool> fim = false;
     std::thread limpador([&] {

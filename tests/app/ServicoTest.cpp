@@ -45,8 +45,7 @@ TEST(LogFluxo, EachLineOfTheLogIsOneLineOfTheStreamAndEmptyingWritesNothing)
     log.doAdicionaLog(QStringLiteral("Não existem Cupons de Venda ..."));
     EXPECT_EQ(QString::fromUtf8(conteudo(saida.get())),
               QStringLiteral("Carregando Aparelhos SAT ...\n"
-                             "[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR FILA]: \n"
-                             "sem banco\n"
+                             "[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR FILA]: sem banco\n"
                              "Não existem Cupons de Venda ...\n"));
 }
 
@@ -106,7 +105,7 @@ TEST_F(ServicoMonitorTest, PassesWriteToTheOutputAndUnreportedFailuresToTheError
     EXPECT_EQ(conteudo(saida.get()),
               QByteArray("Carregando Aparelhos SAT ...\n"
                          "Carregando Fila de Cupons para Cancelamento ...\n"));
-    EXPECT_EQ(conteudo(erros.get()), QByteArray("[FALHA]: \nescapou\n"));
+    EXPECT_EQ(conteudo(erros.get()), QByteArray("[FALHA]: escapou\n"));
 }
 
 TEST_F(ServicoMonitorTest, StoppingWaitsForThePassInProgressAndThenSaysItHasEnded)

@@ -167,6 +167,42 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheTriggerToAnOldDatabaseAndKeepsIt
     EXPECT_TRUE(fila.anuncia(kChega));
 }
 
+TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheCrashCountsAndTheQuarantineToAnOldDatabase)
+{
+    banco.executa(u"DROP TABLE TB_FALHA_APARELHO"_s);
+    banco.executa(u"DROP TABLE TB_QUARENTENA_APARELHO"_s);
+    const qint32 antiga = insere(u"P"_s);
+
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
+        ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
+        script.setProcessEnvironment(ambiente);
+        script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
+                     {banco.caminho()});
+        ASSERT_TRUE(script.waitForFinished(60000));
+        EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+    }
+
+    EXPECT_EQ(banco.cupom(antiga).value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
+    for (const QString& tabela : {u"TB_FALHA_APARELHO"_s, u"TB_QUARENTENA_APARELHO"_s})
+        EXPECT_EQ(banco
+                      .consulta(u"SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE "
+                                "RDB$RELATION_NAME = :T"_s,
+                                {{u"T"_s, tabela}})
+                      .first()
+                      .value(u"N"_s),
+                  1)
+            << tabela.toStdString();
+    banco.executa(u"INSERT INTO TB_FALHA_APARELHO (NUMERO_SERIE, ID_CUPOM, FALHAS) VALUES "
+                  "('900004019', 1, 1)"_s);
+    banco.executa(u"INSERT INTO TB_QUARENTENA_APARELHO (NUMERO_SERIE, VEZES, ATE) VALUES "
+                  "('900004019', 1, CURRENT_TIMESTAMP)"_s);
+}
+
 TEST_F(AvisosDaFilaTest, ALostAttachmentIsNoticedAndANewRegistrationHearsAgain)
 {
     Ouvinte fila("VORANTIS_FILA");

@@ -117,9 +117,10 @@ TEST_F(CuponsEmAndamento, RecoveryReadsOnlyClaimsThatNoLiveMonitorOwns)
     const qint32 doOutro = banco.insereCupom();
     const qint32 proprio = banco.insereCupom();
     const qint32 orfao = banco.insereCupom();
+    // One device each: a device with a claim takes no other.
     ASSERT_TRUE(outro.doReservaCupom(doOutro, u"V"_s, u"900004019"_s, 1));
-    ASSERT_TRUE(modulo.doReservaCupom(proprio, u"V"_s, u"900004019"_s, 2));
-    ASSERT_TRUE(outro.doReservaCupom(orfao, u"V"_s, u"900004019"_s, 3));
+    ASSERT_TRUE(modulo.doReservaCupom(proprio, u"V"_s, u"900004020"_s, 2));
+    ASSERT_TRUE(outro.doReservaCupom(orfao, u"V"_s, u"900004021"_s, 3));
     banco.executa(u"UPDATE TB_CUPOM_EM_ANDAMENTO SET CONEXAO = -1 WHERE ID_CUPOM = :ID"_s,
                   {{u"ID"_s, orfao}});
 
@@ -127,6 +128,27 @@ TEST_F(CuponsEmAndamento, RecoveryReadsOnlyClaimsThatNoLiveMonitorOwns)
 
     EXPECT_EQ(coluna(modulo.qryEmAndamento, u"ID_CUPOM"_s),
               (QStringList{QString::number(proprio), QString::number(orfao)}));
+}
+
+TEST_F(CuponsEmAndamento, ADeviceWithAClaimTakesNoOtherCouponUntilItIsResolved)
+{
+    const qint32 primeiro = banco.insereCupom();
+    const qint32 segundo = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 1));
+
+    const TReserva recusada = outro.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 2);
+
+    EXPECT_EQ(recusada.situacao, TReserva::TSituacao::AparelhoPendente);
+    EXPECT_EQ(registros().size(), 1);
+    const Tdm::TSituacaoDoAparelho situacao = outro.doSituacaoDoAparelho(u"900004019"_s);
+    EXPECT_EQ(situacao.reivindicacoes, 1);
+    EXPECT_EQ(situacao.sessaoReivindicada, 1);
+    EXPECT_EQ(situacao.quarentena, 0);
+    EXPECT_TRUE(outro.doReservaCupom(segundo, u"V"_s, u"900004020"_s, 2)) << "another device";
+
+    modulo.doLiberaCupom(primeiro, 1);
+    EXPECT_EQ(outro.doSituacaoDoAparelho(u"900004019"_s).reivindicacoes, 0);
+    EXPECT_TRUE(outro.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 3));
 }
 
 } // namespace

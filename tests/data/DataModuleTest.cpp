@@ -90,8 +90,9 @@ TEST_F(DataModuleTest, FilaTrazAsColunasQueOsPassesLeem)
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsInteger(), 7);
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsString(),
               QStringLiteral("900004019"));
-    EXPECT_EQ(modulo.doReservaCupom(id, Letras::kCancelamento, QStringLiteral("900004019"), 1),
-              cancelamento.xml.toString());
+    EXPECT_EQ(
+        modulo.doReservaCupom(id, Letras::kCancelamento, QStringLiteral("900004019"), 1).documento,
+        cancelamento.xml.toString());
 }
 
 TEST_F(DataModuleTest, FilaSemCuponsFicaAbertaEVazia)

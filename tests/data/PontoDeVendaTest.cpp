@@ -32,8 +32,10 @@ TEST_F(PontoDeVendaTest, CupomInseridoComSqlPuroECarregadoIgual)
 
     modulo.doCarregaFila(Letras::kVenda);
     ASSERT_EQ(modulo.qryCupom.RecordCount(), 1);
-    EXPECT_EQ(modulo.doReservaCupom(modulo.qryCupom.FieldByName(QStringLiteral("ID")).AsInteger(),
-                                    Letras::kVenda, QStringLiteral("900004019"), 1),
+    EXPECT_EQ(modulo
+                  .doReservaCupom(modulo.qryCupom.FieldByName(QStringLiteral("ID")).AsInteger(),
+                                  Letras::kVenda, QStringLiteral("900004019"), 1)
+                  .documento,
               documento);
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("N_VENDA")).AsString(),
               QStringLiteral("Nº 10"));

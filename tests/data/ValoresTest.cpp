@@ -40,7 +40,9 @@ TEST_P(ValoresTest, DocumentoEMensagemVoltamIguais)
         EXPECT_TRUE(modulo.qryCupom.IsEmpty());
     } else {
         ASSERT_EQ(modulo.qryCupom.RecordCount(), 1);
-        EXPECT_EQ(modulo.doReservaCupom(id, Letras::kVenda, QStringLiteral("900004019"), 1), valor);
+        EXPECT_EQ(
+            modulo.doReservaCupom(id, Letras::kVenda, QStringLiteral("900004019"), 1).documento,
+            valor);
     }
 
     modulo.doAtualizaDadosCupom(id, 1, 2, 3, 6000, valor.left(60), valor, valor);

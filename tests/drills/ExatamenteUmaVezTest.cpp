@@ -194,8 +194,13 @@ TEST_F(Exercicio, ALibraryThatCrashesTwiceOnASaleIsNotCalledForItUntilTheOperato
     ASSERT_TRUE(terceiro->esperaAte([&] { return terceiro->saida().count(bloqueio) >= 2; }, 30000))
         << terceiro->relato().toStdString();
     EXPECT_EQ(banco.cupom(vendas.first()).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
-    EXPECT_EQ(banco.cupom(vendas.last()).value(u"STATUS_CUPOM"_s), u"F"_s)
-        << "the other sale is not held back";
+    // The device's claim stays unresolved, so the device takes no other sale, which waits
+    // without losing attempts.
+    const QVariantMap outra = banco.cupom(vendas.last());
+    EXPECT_EQ(outra.value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_LT(outra.value(u"TENTATIVAS"_s).toInt(), 2);
+    EXPECT_FALSE(terceiro->saida().filter(u"a venda aguarda sem contar tentativa"_s).isEmpty())
+        << terceiro->relato().toStdString();
 
     Tdm operador;
     operador.DataModuleCreate();

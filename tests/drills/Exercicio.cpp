@@ -11,6 +11,9 @@ void Exercicio::SetUp()
     ConfiguracaoDeTeste().grava();
     THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
                               u"1"_s);
+    // A device whose library crashed is set aside for a second, not thirty: a drill lasts
+    // seconds.
+    THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, u"QUARENTENA_APARELHO"_s, u"1"_s);
 }
 
 DispositivoEmulado& Exercicio::registraAparelho(const QString& aSerie, int aLatenciaMs,

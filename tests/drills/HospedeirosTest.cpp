@@ -3,7 +3,9 @@
 #include "Exercicio.h"
 #include "config/HelperIni.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,84 @@ TEST_F(ComHospedeiros, ALibraryThatHangsPastTheTimeLimitIsEndedAndItsSaleEndsOnc
     exercita(trava, u"O Aparelho Série 900000001 não respondeu a EnviarDadosVenda em 2 segundos; "
                     "o processo do aparelho foi encerrado"_s);
 }
+
+// The least-used device's library crashes at every sale before the device keeps it; a second,
+// healthy device has more authorisations. In process each crash ends the service, which is
+// started again as a unit with Restart=on-failure would be; in hosts only the host dies. Either
+// way the crashing device is set aside and the healthy one serves the queue. In process the first
+// sale is in the crashing device's hands at both crashes: its claim then waits for the operator,
+// as the device cannot be asked about it without risking a third crash.
+class BibliotecaQueSempreFalha : public Exercicio, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BibliotecaQueSempreFalha, TheDeviceIsSetAsideAndTheOtherServesTheQueue)
+{
+    const bool emHospedeiros = GetParam();
+    configura(ChavesIni::kIsolarAparelhos, emHospedeiros ? u"1"_s : u"0"_s);
+    configura(u"QUARENTENA_APARELHO"_s, u"2"_s);
+    ConfiguracaoEmulador falha = ConfiguracaoEmulador::pronta();
+    falha.falharAntesDeEmitir = 1000;
+    const DispositivoEmulado& quebra = registraAparelho(u"900000001"_s, 0, falha);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 0);
+    banco.executa(u"UPDATE TB_APARELHO_SAT SET AUTORIZACOES = 50 WHERE NUMERO_SERIE = "
+                  "'900000002'"_s);
+    const QList<qint32> vendas = insereVendas(4);
+    const QList<qint32> servidas = emHospedeiros ? vendas : vendas.mid(1);
+    const QString bloqueio = u"A biblioteca do Aparelho Série 900000001 falhou 2 vezes com a "
+                             "Venda 1001"_s;
+
+    int inicios = 0;
+    std::unique_ptr<ServicoEmExercicio> servico;
+    QStringList saidas;
+    const QDeadlineTimer prazo(60000);
+    const auto pronto = [&] {
+        return processadas(servidas) == servidas.size() &&
+               (emHospedeiros || servico->saida().filter(bloqueio).size() >= 2);
+    };
+    while (!prazo.hasExpired()) {
+        if (servico)
+            saidas << servico->saida();
+        servico = inicia();
+        ++inicios;
+        if (servico->esperaAte(pronto, static_cast<int>(prazo.remainingTime())))
+            break;
+    }
+    saidas << servico->saida();
+
+    if (emHospedeiros) {
+        esperaUmCupomPorVenda(vendas);
+    } else {
+        QSet<QString> chaves;
+        for (const qint32 id : servidas) {
+            const QVariantMap linha = banco.cupom(id);
+            EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s) << id;
+            chaves.insert(linha.value(u"CHAVE"_s).toString());
+        }
+        EXPECT_EQ(chaves.size(), servidas.size()) << "two sales hold the same coupon";
+    }
+    EXPECT_EQ(cuponsEmitidos(bom), servidas.size());
+    EXPECT_EQ(cuponsEmitidos(quebra), 0);
+    EXPECT_TRUE(servico->rodando()) << servico->relato().toStdString();
+    // In process the service dies with each crash, and a sale is sent to the crashing device at
+    // most twice; in hosts it never dies.
+    EXPECT_EQ(inicios, emHospedeiros ? 1 : 3) << saidas.join(u'\n').toStdString();
+    EXPECT_LE(chamadas(quebra, u"EnviarDadosVenda"_s), 2);
+    if (!emHospedeiros) {
+        EXPECT_EQ(banco.cupom(vendas.first()).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+        EXPECT_EQ(banco.consulta(u"SELECT * FROM TB_CUPOM_EM_ANDAMENTO"_s).size(), 1);
+    }
+    EXPECT_FALSE(saidas.filter(u"fica em quarentena"_s).isEmpty())
+        << saidas.join(u'\n').toStdString();
+    for (const QString& linha : saidas)
+        EXPECT_FALSE(linha.endsWith(u": "_s)) << linha.toStdString();
+    EXPECT_TRUE(servico->encerra(30000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modos, BibliotecaQueSempreFalha, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& aInfo) {
+                             return aInfo.param ? std::string("InHosts") : std::string("InProcess");
+                         });
 
 // Two monitors, as on two computers: each its own working folder (settings), base folder and
 // devices, one database. One is killed in the middle of the queue and started again.

@@ -107,6 +107,13 @@ void ComAparelhos::registraEmAndamento(qint32 aId, const QString& aSerie, qint32
                    {QStringLiteral("SESSAO"), aSessao},
                    {QStringLiteral("CONEXAO"), aConexao},
                    {QStringLiteral("FALHAS"), aFalhas}});
+    // The crashes are counted per device and coupon, apart from the claim.
+    if (aFalhas > 0)
+        banco.executa(QStringLiteral("INSERT INTO TB_FALHA_APARELHO (NUMERO_SERIE, ID_CUPOM, "
+                                     "FALHAS) VALUES (:SERIE, :ID, :FALHAS)"),
+                      {{QStringLiteral("SERIE"), aSerie},
+                       {QStringLiteral("ID"), aId},
+                       {QStringLiteral("FALHAS"), aFalhas}});
 }
 
 QList<QVariantMap> ComAparelhos::emAndamento()

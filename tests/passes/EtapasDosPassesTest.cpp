@@ -123,6 +123,8 @@ TEST_F(EtapasDoPrograma, ASalesPassWithAFailureLineLeavesTheCancellationPassOfTh
                      u"Configurando Aparelho SAT ..."_s,
                      u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s +
                          pastaDosAparelhos.arquivo(u"ausente/libsat.so"_s),
+                     u"Aparelho Série 900000001 fica em quarentena por 30 s; os outros aparelhos "
+                     "atendem a fila ..."_s,
                      u"Acumulando tentativas ..."_s, u"Finalizando monitoramento de Vendas ..."_s,
                      u"Carregando Fila de Cupons para Cancelamento ..."_s,
                      u"Não existem Cupons para Cancelar ..."_s}));

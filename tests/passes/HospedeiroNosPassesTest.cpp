@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +38,15 @@ protected:
         return mapas.readAll().contains(QFile::encodeName(aAparelho.caminhoBiblioteca()));
     }
 
-    QStringList linhasCom(const QString& aTexto) const { return log.linhas().filter(aTexto); }
+    // The lines that begin with aTexto (a quarantine line quotes its reason inside).
+    QStringList linhasCom(const QString& aTexto) const
+    {
+        QStringList linhas;
+        for (const QString& linha : log.linhas())
+            if (linha.startsWith(aTexto))
+                linhas << linha;
+        return linhas;
+    }
 };
 
 TEST_F(ComHospedeiros, TheLibraryIsBoundInTheHostAndNeverInTheMonitor)
@@ -97,9 +106,10 @@ TEST_F(ComHospedeiros, ALibraryCrashFailsOnlyItsCallAndTheSaleIsRecoveredFromThe
             .toUtf8()));
 }
 
-TEST_F(ComHospedeiros, ACallPastTheTimeLimitEndsTheHostAndTheNextCallGetsAFreshOne)
+TEST_F(ComHospedeiros, ACallPastTheTimeLimitEndsTheHostAndTheDeviceIsSetAsideForAWhile)
 {
     configura(ChavesIni::kTempoLimiteAparelho, u"1"_s);
+    configura(u"QUARENTENA_APARELHO"_s, u"1"_s);
     ConfiguracaoEmulador trava = ConfiguracaoEmulador::pronta();
     trava.travarAposEmitir = 1;
     trava.travarPorS = 60;
@@ -111,6 +121,13 @@ TEST_F(ComHospedeiros, ACallPastTheTimeLimitEndsTheHostAndTheNextCallGetsAFreshO
     processaVendas();
 
     EXPECT_LT(relogio.elapsed(), 30000) << "the pass waited for the hung library";
+    EXPECT_EQ(cupom(vendas.first()).value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(cupom(vendas.last()).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s)
+        << "the hung device was set aside for the rest of the pass";
+    EXPECT_EQ(linhasCom(u"Aparelho Série 900000001 fica em quarentena por 1 s"_s).size(), 1)
+        << log.linhas().join(u'\n').toStdString();
+    QThread::msleep(1100);
+    processaVendas();
     esperaUmCupomPorVenda(vendas);
     EXPECT_EQ(linhasCom(u"O Aparelho Série 900000001 não respondeu a EnviarDadosVenda em 1 "
                         "segundos; o processo do aparelho foi encerrado"_s)
@@ -119,6 +136,42 @@ TEST_F(ComHospedeiros, ACallPastTheTimeLimitEndsTheHostAndTheNextCallGetsAFreshO
         << log.linhas().join(u'\n').toStdString();
     EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
     EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 1);
+}
+
+// Measured from the outside: the least-used device's library crashed in every sale, a second
+// healthy device sat idle, and every sale ended "QTDE DE TENTATIVAS ATINGIDAS".
+TEST_F(ComHospedeiros, ALibraryThatCrashesInEverySaleIsSetAsideAndTheOtherDeviceServesTheQueue)
+{
+    ConfiguracaoEmulador falha = ConfiguracaoEmulador::pronta();
+    falha.falharAntesDeEmitir = 100;
+    const DispositivoEmulado& quebra = registraAparelho(u"900000001"_s, 0, falha);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 5);
+    const QList<qint32> vendas = {insereVenda(u"501"_s), insereVenda(u"502"_s),
+                                  insereVenda(u"503"_s)};
+
+    for (int passe = 0; passe < 3 && !log.linhas().contains(u"Não existem Cupons de Venda ..."_s);
+         ++passe) {
+        log.zera();
+        processaVendas();
+    }
+
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_EQ(cuponsEmitidos(bom), vendas.size());
+    EXPECT_EQ(chamadas(quebra, u"EnviarDadosVenda"_s), 1) << "called again while set aside";
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = "
+                            "'900000001' AND ID_CUPOM = :ID"_s,
+                            {{u"ID"_s, vendas.first()}})
+                  .value(0)
+                  .value(u"FALHAS"_s),
+              1)
+        << "the crash count outlives the claim, which recovery ended";
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT VEZES FROM TB_QUARENTENA_APARELHO WHERE NUMERO_SERIE = "
+                            "'900000001'"_s)
+                  .value(0)
+                  .value(u"VEZES"_s),
+              1);
 }
 
 TEST_F(ComHospedeiros, AMissingHostProgramFailsEachDeviceClearlyAndThePassGoesOn)

@@ -332,7 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaNaProcura,
     ::testing::Values(CasoDeFalhaNaProcura{"LibraryMissing",
                                            true,
-                                           {u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s}},
+                                           {u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s,
+                                            u"Aparelho Série 900000001 fica em quarentena por "
+                                            "30 s; os outros aparelhos atendem a fila ..."_s}},
                       CasoDeFalhaNaProcura{"ProbeFails",
                                            false,
                                            {u"[ERRO MONITOR VENDAS] [VERIFICAÇÃO APARELHO SAT]: "_s,

@@ -92,11 +92,13 @@ TEST_P(PoolComIsolamento, EverySaleIsAuthorisedOnceByTheHealthyDevicesOfThePool)
               (QStringList{u"[900000002] Configurando Aparelho SAT ..."_s,
                            u"[900000002] Aparelho Série 900000002 ocupado ..."_s}));
     const QStringList falhas = linhasDe(u"900000003"_s);
-    ASSERT_EQ(falhas.size(), 2) << falhas.join(u'\n').toStdString();
+    ASSERT_EQ(falhas.size(), 3) << falhas.join(u'\n').toStdString();
     EXPECT_EQ(falhas.at(0), u"[900000003] Configurando Aparelho SAT ..."_s);
     EXPECT_TRUE(
         falhas.at(1).startsWith(u"[900000003] [ERRO MONITOR VENDAS] Arquivo não encontrado: "_s))
         << falhas.at(1).toStdString();
+    EXPECT_EQ(falhas.at(2), u"[900000003] Aparelho Série 900000003 fica em quarentena por 30 s; os "
+                            "outros aparelhos atendem a fila ..."_s);
     EXPECT_EQ(log.linhas().filter(u"Acumulando tentativas ..."_s), QStringList());
     EXPECT_EQ(log.linhas().last(), u"Finalizando monitoramento de Vendas ..."_s);
     for (const qint32 venda : vendas)

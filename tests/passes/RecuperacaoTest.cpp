@@ -167,7 +167,13 @@ TEST_F(Recuperacao, ALibraryThatCrashedTwiceOnACouponIsNotCalledForItUntilTheOpe
         EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 0);
     }
     EXPECT_FALSE(QFile::exists(pendente)) << "the report was counted once";
-    EXPECT_EQ(emAndamento().value(0).value(u"FALHAS"_s), 2);
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = "
+                            "'900000001' AND ID_CUPOM = :ID"_s,
+                            {{u"ID"_s, venda}})
+                  .value(0)
+                  .value(u"FALHAS"_s),
+              2);
 
     modSat->doAparelhoVerificado(u"900000001"_s);
     processaVendas();
@@ -197,7 +203,7 @@ TEST_F(Recuperacao, ASaleWhoseCopyCannotBeSavedStillEndsAuthorised)
         << log.linhas().join(u'\n').toStdString();
 }
 
-TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsAsAnErrorNamingTheKey)
+TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsFinishedWithWhatFitsNamingWhatWasLeftOut)
 {
     const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
     const qint32 venda = insereVenda(u"308"_s);
@@ -208,14 +214,23 @@ TEST_F(Recuperacao, AnAuthorisationTheRowRefusesEndsAsAnErrorNamingTheKey)
 
     const QVariantMap linha = cupom(venda);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
-    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"E"_s);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s) << "never \"E\": the coupon was issued";
     EXPECT_EQ(linha.value(u"TENTATIVAS"_s), 1);
     const QString mensagem = linha.value(u"MENSAGEM"_s).toString();
     const QString chave = modSat->ChaveCupom();
     ASSERT_EQ(chave.size(), 44);
-    EXPECT_TRUE(mensagem.startsWith(u"O Aparelho Série 900000001 autorizou o cupom de chave "_s +
-                                    chave + u", mas o resultado não pôde ser gravado: "_s))
-        << mensagem.toStdString();
+    EXPECT_EQ(mensagem, u"Autorizado pelo Aparelho Série 900000001 com a chave "_s + chave +
+                            u"; parte do resultado não coube no cupom; não gravado: CHAVE"_s);
+    EXPECT_TRUE(linha.value(u"CHAVE"_s).isNull());
+    EXPECT_FALSE(linha.value(u"XML_AUTORIZADO"_s).toString().isEmpty()) << "what fits is stored";
+    EXPECT_EQ(linha.value(u"CODIGO_RETORNO"_s), 6000);
+    EXPECT_EQ(log.linhas()
+                  .filter(u"[ERRO MONITOR VENDAS] O Aparelho Série 900000001 autorizou o cupom de "
+                          "chave "_s +
+                          chave + u", gravado como finalizado sem CHAVE: "_s)
+                  .size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
     EXPECT_EQ(cuponsEmitidos(aparelho), 1);
     EXPECT_TRUE(emAndamento().isEmpty());
 }
@@ -235,12 +250,84 @@ TEST_F(Recuperacao, ABrokenLeastUsedDeviceIsPassedOverAndTheOthersServeTheQueue)
     EXPECT_EQ(cuponsEmitidos(bom), 2);
     EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).size(), 1);
 
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 fica em quarentena por 30 s"_s).size(),
+              1);
+
     log.zera();
     const qint32 terceira = insereVenda(u"311"_s);
     processaVendas();
     esperaAutorizada(terceira);
-    EXPECT_EQ(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).size(), 1)
-        << "the broken device's line comes back at every pass";
+    EXPECT_TRUE(log.linhas().filter(u"[ERRO MONITOR VENDAS] Arquivo não encontrado: "_s).isEmpty())
+        << "the device set aside is not tried again at once";
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 em quarentena por mais "_s).size(), 1)
+        << log.linhas().join(u'\n').toStdString();
+}
+
+// A device that remembers few sessions would lose the claim's session to a later sale or probe,
+// and recovery would then take the claimed sale for one that never arrived.
+TEST_F(Recuperacao, ADeviceWithAnUnresolvedClaimTakesNoNewSaleNorProbe)
+{
+    ConfiguracaoEmulador ocupado = ConfiguracaoEmulador::pronta();
+    ocupado.ocupado = true;
+    const DispositivoEmulado& pendente = registraAparelho(u"900000001"_s, 0, ocupado);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 5);
+    const qint32 reivindicada = insereVenda(u"314"_s);
+    registraEmAndamento(reivindicada, u"900000001"_s, 4242);
+    const qint32 nova = insereVenda(u"315"_s);
+
+    for (int passe = 0; passe < 2; ++passe) {
+        SCOPED_TRACE(passe);
+        log.zera();
+        processaVendas();
+        EXPECT_EQ(log.linhas()
+                      .filter(u"Aparelho Série 900000001 aguarda a resolução da sessão 4242 e "
+                              "não recebe outro cupom antes dela ..."_s)
+                      .size(),
+                  passe == 0 ? 1 : 0)
+            << log.linhas().join(u'\n').toStdString();
+    }
+
+    esperaAutorizada(nova);
+    EXPECT_EQ(cuponsEmitidos(bom), 1);
+    EXPECT_TRUE(chamadasAoAparelho(pendente, u"ConsultarSAT"_s).isEmpty()) << "probed";
+    EXPECT_TRUE(chamadasAoAparelho(pendente, u"EnviarDadosVenda"_s).isEmpty());
+    EXPECT_EQ(status(reivindicada, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_EQ(emAndamento().size(), 1);
+}
+
+TEST_F(Recuperacao, APendingCrashReportSetsItsDeviceAsideBeforeAnyDeviceIsCalled)
+{
+    const DispositivoEmulado& quebra = registraAparelho(u"900000001"_s);
+    const DispositivoEmulado& bom = registraAparelho(u"900000002"_s, 5);
+    const qint32 venda = insereVenda(u"313"_s);
+    // What a crash of the library in process left behind: the process died with it.
+    const QString relatorios = PastaBase::sob({u"CrashReports"_s});
+    QDir().mkpath(relatorios);
+    QFile relatorio(QDir(relatorios)
+                        .filePath(QString::fromLatin1(GuardaDeFalhaFatal::kPrefixo) + u"2-2"_s +
+                                  QString::fromLatin1(GuardaDeFalhaFatal::kSufixoPendente)));
+    ASSERT_TRUE(relatorio.open(QIODevice::WriteOnly));
+    relatorio.write(
+        u"sinal=11 funcao=EnviarDadosVenda aparelho=900000001 cupom=%1 sessao=1\n"_s.arg(venda)
+            .toUtf8());
+    relatorio.close();
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cuponsEmitidos(bom), 1);
+    EXPECT_TRUE(chamadasAoAparelho(quebra, u"ConsultarSAT"_s).isEmpty())
+        << "the device whose library crashed was called";
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 fica em quarentena por 30 s"_s).size(),
+              1)
+        << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = "
+                            "'900000001' AND ID_CUPOM = :ID"_s,
+                            {{u"ID"_s, venda}})
+                  .value(0)
+                  .value(u"FALHAS"_s),
+              1);
 }
 
 TEST_F(Recuperacao, ACancellationTheDeviceCarriedOutBeforeItsMonitorDiedIsFinishedFromIt)

@@ -107,8 +107,9 @@ TEST_F(ConfiguraSAT, SetsEveryConfigurationValueFromTheRowAndTheSettings)
 
 TEST_F(ConfiguraSAT, MissingSettingsGiveEmptyValuesWithoutDefaults)
 {
-    // The connection is open already; the settings file may go.
-    diretorio.escreveConfig(QByteArray());
+    // The connection is open already; the settings file may lose every key. (An empty file after
+    // a good one reads as a file caught in the middle of a write: the last reading stands.)
+    diretorio.escreveConfig(QByteArrayLiteral("[CONFIGURACAO]\r\n"));
     modSat->doConfiguraSAT(kSerie);
     EXPECT_EQ(modSat->satDriver.Config.ide_CNPJ, QString());
     EXPECT_EQ(modSat->satDriver.Config.emit_CNPJ, QString());

@@ -6,6 +6,9 @@ set(vorantis_lib lib/vorantis)
 
 install(TARGETS vorantis vorantisd vorantis-pdv RUNTIME DESTINATION bin)
 install(TARGETS satemulador LIBRARY DESTINATION ${vorantis_lib})
+# The device host runs one maker's library in a process of its own (ISOLAR_APARELHOS=1); the
+# package's Config.ini names it in HOSPEDEIRO_APARELHOS.
+install(TARGETS vorantis-sat-host RUNTIME DESTINATION ${vorantis_lib})
 # Where makers' device libraries go: the one folder under /usr that Config.ini trusts.
 install(DIRECTORY DESTINATION ${vorantis_lib}/aparelhos)
 install(PROGRAMS packaging/check-config DESTINATION ${vorantis_lib})

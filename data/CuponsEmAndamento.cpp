@@ -189,6 +189,7 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                     .texto(QStringLiteral("SERIE"), aNumeroSerie)
                     .inteiro(QStringLiteral("SESSAO"), aSessao)
                     .executaEm(t);
+                registraSessao(t, aNumeroSerie, aSessao);
                 TComando(conexao, kSqlIncrementaAutorizacoes)
                     .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
                     .executaEm(t);

@@ -8,6 +8,7 @@
 #include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -160,9 +161,22 @@ public:
     };
     TSituacaoDoAparelho doSituacaoDoAparelho(const QString& aNumeroSerie);
 
+    // The device's latest sessions (TB_SESSAO_APARELHO): a new one is drawn outside them.
+    QSet<qint32> doSessoesRecentes(const QString& aNumeroSerie);
+    // Whether aUltimaDoAparelho, the device's last fiscal session, is one claimed on this device
+    // before the claim of aSessaoReservada: then the device has not received that claim. A last
+    // session claimed nowhere here (another program used the device) decides nothing.
+    bool doSessaoAnteriorAReserva(const QString& aNumeroSerie, qint32 aSessaoReservada,
+                                  qint32 aUltimaDoAparelho);
+
     TUsoExclusivo& uso() { return m_uso; }
 
 private:
+    // Records, in the claim's transaction, the session the device is about to be sent, keeping
+    // only the device's latest kSessoesRecentes.
+    void registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie,
+                        qint32 aSessao);
+
     void carrega(TConsulta& consulta, const QString& texto,
                  std::initializer_list<std::pair<QString, QString>> parametros,
                  const QStringList& aparelhos = {});

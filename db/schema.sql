@@ -82,6 +82,22 @@ CREATE TABLE TB_QUARENTENA_APARELHO (
     CONSTRAINT PK_TB_QUARENTENA_APARELHO PRIMARY KEY (NUMERO_SERIE)
 );
 
+/* The session numbers each device was last sent a sale or cancellation under, the latest 100 per
+   device, in the order they were claimed (ORDEM). New numbers are drawn outside them, since a
+   device may refuse a number among its last 100. When a device no longer knows a claim's session,
+   its last fiscal session tells whether it ever received the claim: only a session claimed here
+   before that claim means it did not. */
+CREATE SEQUENCE GEN_SESSAO_APARELHO;
+
+CREATE TABLE TB_SESSAO_APARELHO (
+    NUMERO_SERIE  VARCHAR(20) NOT NULL,
+    NUMERO_SESSAO INTEGER NOT NULL,
+    ORDEM         BIGINT NOT NULL,
+    CONSTRAINT PK_TB_SESSAO_APARELHO PRIMARY KEY (NUMERO_SERIE, NUMERO_SESSAO)
+);
+
+CREATE INDEX IX_TB_SESSAO_APARELHO_ORDEM ON TB_SESSAO_APARELHO (NUMERO_SERIE, ORDEM);
+
 /* Wakes whoever listens as soon as the change is committed: VORANTIS_FILA when a row starts
    waiting (inserted, or put back to 'A'), VORANTIS_PROCESSADO when the server has finished a
    row. The server's own updates of a waiting row (attempt counts) post nothing, so a busy

@@ -180,6 +180,16 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
     if (atual.configuracao().ocupado) {
         resposta = ocupado(sessao, funcao);
         motivos << QStringLiteral("OCUPADO");
+    } else if (funcao == Funcao::ConsultarNumeroSessao &&
+               consome(atual, ChavesEmulador::ocupadoNaConsultaDeSessao,
+                       atual.configuracao().ocupadoNaConsultaDeSessao)) {
+        resposta = ocupado(sessao, funcao);
+        motivos << QStringLiteral("OCUPADO_NA_CONSULTA_DE_SESSAO");
+    } else if (atual.configuracao().recusarSessaoRecente &&
+               atual.estado().sessoes.contains(sessao)) {
+        resposta = Resposta::simples(sessao, funcao, 99, QStringLiteral("Sessão já utilizada"));
+        resposta.guardar = false;
+        motivos << QStringLiteral("RECUSAR_SESSAO_RECENTE");
     } else if (atual.configuracao().ignorarComandoUmaVez > 0) {
         atual.alteraConfiguracao(ChavesEmulador::secaoFalhas, ChavesEmulador::ignorarComandoUmaVez,
                                  QString::number(atual.configuracao().ignorarComandoUmaVez - 1));
@@ -191,7 +201,8 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
             motivos << atual.motivo();
     }
     if (resposta.guardar)
-        atual.estado().guardaSessao(sessao, resposta.texto());
+        atual.estado().guardaSessao(sessao, resposta.texto(),
+                                     atual.configuracao().sessoesGuardadas);
 
     QString texto = resposta.texto();
     if (atual.configuracao().sessaoErradaUmaVez > 0 && !resposta.campos.isEmpty()) {

@@ -22,6 +22,7 @@ inline constexpr const char* latenciaMs = "LATENCIA_MS";
 inline constexpr const char* ajusteRelogioS = "AJUSTE_RELOGIO_S";
 inline constexpr const char* estadoSemEspera = "ESTADO_SEM_ESPERA";
 inline constexpr const char* medirCpu = "MEDIR_CPU";
+inline constexpr const char* sessoesGuardadas = "SESSOES_GUARDADAS";
 
 inline constexpr const char* secaoFalhas = "FALHAS";
 inline constexpr const char* ocupado = "OCUPADO";
@@ -35,6 +36,8 @@ inline constexpr const char* respostaDanificada = "RESPOSTA_DANIFICADA";
 inline constexpr const char* respostaDanificadaVezes = "RESPOSTA_DANIFICADA_VEZES";
 inline constexpr const char* falharAposEmitir = "FALHAR_APOS_EMITIR";
 inline constexpr const char* falharNaConsultaDeSessao = "FALHAR_NA_CONSULTA_DE_SESSAO";
+inline constexpr const char* ocupadoNaConsultaDeSessao = "OCUPADO_NA_CONSULTA_DE_SESSAO";
+inline constexpr const char* recusarSessaoRecente = "RECUSAR_SESSAO_RECENTE";
 inline constexpr const char* falharAntesDeEmitir = "FALHAR_ANTES_DE_EMITIR";
 inline constexpr const char* travarAposEmitir = "TRAVAR_APOS_EMITIR";
 inline constexpr const char* travarPorS = "TRAVAR_POR_S";

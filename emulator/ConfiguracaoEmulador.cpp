@@ -56,6 +56,7 @@ ConfiguracaoEmulador ConfiguracaoEmulador::le(const ArquivoIni& ini)
     c.ajusteRelogioS = ok ? ajuste : 0;
     c.estadoSemEspera = numero(ini, K::secaoAparelho, K::estadoSemEspera, 0) != 0;
     c.medirCpu = numero(ini, K::secaoAparelho, K::medirCpu, 0) != 0;
+    c.sessoesGuardadas = numero(ini, K::secaoAparelho, K::sessoesGuardadas, c.sessoesGuardadas);
 
     c.ocupado = numero(ini, K::secaoFalhas, K::ocupado, 0) != 0;
     c.recusarVenda = numero(ini, K::secaoFalhas, K::recusarVenda, 0);
@@ -69,6 +70,8 @@ ConfiguracaoEmulador ConfiguracaoEmulador::le(const ArquivoIni& ini)
                                        c.respostaDanificada.isEmpty() ? 0 : 1);
     c.falharAposEmitir = numero(ini, K::secaoFalhas, K::falharAposEmitir, 0);
     c.falharNaConsultaDeSessao = numero(ini, K::secaoFalhas, K::falharNaConsultaDeSessao, 0);
+    c.ocupadoNaConsultaDeSessao = numero(ini, K::secaoFalhas, K::ocupadoNaConsultaDeSessao, 0);
+    c.recusarSessaoRecente = numero(ini, K::secaoFalhas, K::recusarSessaoRecente, 0) != 0;
     c.falharAntesDeEmitir = numero(ini, K::secaoFalhas, K::falharAntesDeEmitir, 0);
     c.travarAposEmitir = numero(ini, K::secaoFalhas, K::travarAposEmitir, 0);
     c.travarPorS = numero(ini, K::secaoFalhas, K::travarPorS, 3600);
@@ -90,6 +93,7 @@ void ConfiguracaoEmulador::escreve(ArquivoIni& ini) const
     grava(ini, K::secaoAparelho, K::ajusteRelogioS, QString::number(ajusteRelogioS));
     grava(ini, K::secaoAparelho, K::estadoSemEspera, QString::number(estadoSemEspera ? 1 : 0));
     grava(ini, K::secaoAparelho, K::medirCpu, QString::number(medirCpu ? 1 : 0));
+    grava(ini, K::secaoAparelho, K::sessoesGuardadas, QString::number(sessoesGuardadas));
 
     grava(ini, K::secaoFalhas, K::ocupado, QString::number(ocupado ? 1 : 0));
     grava(ini, K::secaoFalhas, K::recusarVenda,
@@ -105,6 +109,10 @@ void ConfiguracaoEmulador::escreve(ArquivoIni& ini) const
     grava(ini, K::secaoFalhas, K::falharAposEmitir, QString::number(falharAposEmitir));
     grava(ini, K::secaoFalhas, K::falharNaConsultaDeSessao,
           QString::number(falharNaConsultaDeSessao));
+    grava(ini, K::secaoFalhas, K::ocupadoNaConsultaDeSessao,
+          QString::number(ocupadoNaConsultaDeSessao));
+    grava(ini, K::secaoFalhas, K::recusarSessaoRecente,
+          QString::number(recusarSessaoRecente ? 1 : 0));
     grava(ini, K::secaoFalhas, K::falharAntesDeEmitir, QString::number(falharAntesDeEmitir));
     grava(ini, K::secaoFalhas, K::travarAposEmitir, QString::number(travarAposEmitir));
     grava(ini, K::secaoFalhas, K::travarPorS, QString::number(travarPorS));

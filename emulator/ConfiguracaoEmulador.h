@@ -25,6 +25,9 @@ struct ConfiguracaoEmulador {
     bool estadoSemEspera = false;
     // Each call adds the processor time it took on its thread to "emulador.cpu" (nanoseconds).
     bool medirCpu = false;
+    // How many of its last sessions the device can still answer for, probes included; some
+    // real devices keep only the last one.
+    int sessoesGuardadas = 20;
 
     // [FALHAS]
     bool ocupado = false;       // every command answers xx098
@@ -46,6 +49,11 @@ struct ConfiguracaoEmulador {
     int falharAposEmitir = 0;
     // That many next ConsultarNumeroSessao calls crash the process before answering.
     int falharNaConsultaDeSessao = 0;
+    // That many next ConsultarNumeroSessao calls answer busy (11098).
+    int ocupadoNaConsultaDeSessao = 0;
+    // A command whose session number is one of the kept ones is refused (xx099) and not
+    // carried out, as real devices may do with a number among their last sessions.
+    bool recusarSessaoRecente = false;
     // That many next sales and cancellations crash the process before the device keeps them
     // (ConsultarNumeroSessao does not know their session).
     int falharAntesDeEmitir = 0;

@@ -117,13 +117,13 @@ bool Estado::grava(const QString& caminho, bool semEspera)
     return true;
 }
 
-void Estado::guardaSessao(int numero, const QString& resposta)
+void Estado::guardaSessao(int numero, const QString& resposta, int guardadas)
 {
     sessoes.removeAll(numero);
     sessoes.append(numero);
     m_novas.removeIf([numero](const auto& nova) { return nova.first == numero; });
     m_novas.append({numero, resposta});
-    while (sessoes.size() > sessoesGuardadas) {
+    while (sessoes.size() > qMax(1, guardadas)) {
         const int antiga = sessoes.takeFirst();
         m_novas.removeIf([antiga](const auto& nova) { return nova.first == antiga; });
         m_descartadas.append(antiga);

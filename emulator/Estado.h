@@ -30,8 +30,6 @@ struct Estado {
     QString respostaFiscal; // answer of the last sale or cancellation
     int estadoOperacao = 0; // 0 unblocked ... 4 blocked for deactivation
 
-    static constexpr int sessoesGuardadas = 20;
-
     // A missing file gives a fresh device; a damaged one too, so that a device never refuses
     // to start because of its own memory.
     static Estado le(const QString& caminho);
@@ -40,8 +38,8 @@ struct Estado {
     bool grava(const QString& caminho, bool semEspera = false);
 
     // Keeps the answer, replacing an older one of the same session and dropping the oldest
-    // beyond the limit.
-    void guardaSessao(int numero, const QString& resposta);
+    // beyond the last `guardadas` sessions.
+    void guardaSessao(int numero, const QString& resposta, int guardadas);
     // The kept answer of that session; nothing when it is not kept.
     std::optional<QString> respostaDaSessao(int numero) const;
     // The next document number, from 1 to 999999 and round again.

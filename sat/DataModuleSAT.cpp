@@ -37,6 +37,7 @@ constexpr int kCancelamentoAutorizado = 7000;
 constexpr int kAparelhoLivre = 8000;
 constexpr int kTesteAutorizado = 9000;
 constexpr int kSessaoNaoExiste = 11003;
+constexpr int kUltimaSessaoFiscal = 19000;
 
 QString configuracao(const QString& aCampo)
 {
@@ -284,9 +285,9 @@ void TdmSAT::doAparelhoVerificado(const QString& aNumeroSerie)
     m_dm.doEsqueceFalhasDoAparelho(aNumeroSerie);
 }
 
-qint32 TdmSAT::doReservaSessao()
+qint32 TdmSAT::doReservaSessao(const QSet<qint32>& aRecentes)
 {
-    return satDriver.ReservaSessao();
+    return satDriver.ReservaSessao(std::set<int>(aRecentes.cbegin(), aRecentes.cend()));
 }
 
 void TdmSAT::defineCupomDaChamada(qint32 aIdCupom)
@@ -322,6 +323,16 @@ TDesfechoDaSessao TdmSAT::doConsultaSessao(qint32 aSessao, const QString& aTipoC
         const TSatResposta& ultima = satDriver.Resposta();
         if (ultima.numeroSessao == aSessao && ultima.codigoDeRetorno / 1000 == sucesso / 1000)
             return desfecho(ultima);
+        const int familia = ultima.codigoDeRetorno / 1000;
+        if (familia == kVendaAutorizada / 1000 || familia == kCancelamentoAutorizado / 1000 ||
+            ultima.codigoDeRetorno == kUltimaSessaoFiscal) {
+            m_ultimaSessaoFiscal = ultima.numeroSessao;
+            return TDesfechoDaSessao::OutraSessaoFiscal;
+        }
+        // Busy, or the activation code refused: the device has not said anything yet. Any other
+        // refusal means it has no sale or cancellation to show, so it never got this one either.
+        if (const int detalhe = ultima.codigoDeRetorno % 1000; detalhe == 98 || detalhe == 1)
+            recusa(ultima);
         return TDesfechoDaSessao::NaoRecebido;
     } catch (const std::exception& e) {
         anotaQuebra(e);

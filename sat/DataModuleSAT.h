@@ -3,6 +3,7 @@
 #include "sat/driver/SatDriver.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <exception>
 
@@ -20,6 +21,9 @@ enum class TDesfechoDaSessao {
     Autorizado,  // the device authorised it; the results are loaded as after the command itself
     Recusado,    // the device received it and refused it; Mensagem() holds its message
     NaoRecebido, // the device does not know the session: the coupon never reached it
+    // The device does not know the session, and its last sale or cancellation was another one
+    // (TdmSAT::UltimaSessaoFiscal()): the coupon never reached it only if that one came before.
+    OutraSessaoFiscal,
 };
 class TCFe;
 class TCFeCanc;
@@ -59,8 +63,9 @@ public:
     // Cancels the authorised sale document aXML; raises unless the device answers 7000.
     void doCancelaCupom(const QString& aXML);
 
-    // Draws the session number that the next sale or cancellation will use.
-    qint32 doReservaSessao();
+    // Draws the session number that the next sale or cancellation will use, outside aRecentes
+    // (Tdm::doSessoesRecentes).
+    qint32 doReservaSessao(const QSet<qint32>& aRecentes = {});
     // The coupon that the next device calls are made for, named in a crash report.
     void defineCupomDaChamada(qint32 aIdCupom);
     // After doAutorizaCupom or doCancelaCupom raised: whether the device can have authorised it.
@@ -86,6 +91,9 @@ public:
     // its answer: its host crashed, hung past its time-out or answered out of format, or its
     // library could not be loaded. Such a device is set aside (Tdm::doQuarentenaDoAparelho).
     bool AparelhoQuebrou() const { return m_aparelhoQuebrou; }
+    // After doConsultaSessao gave OutraSessaoFiscal: the session of the device's last sale or
+    // cancellation.
+    qint32 UltimaSessaoFiscal() const { return m_ultimaSessaoFiscal; }
     // Why the copy of the authorised document could not be saved; empty when it was.
     QString FalhaDeCopia() const { return satDriver.FalhaDeCopia(); }
 
@@ -113,6 +121,7 @@ private:
     TDesfechoDoEnvio m_desfecho = TDesfechoDoEnvio::NaoEnviado;
     qint32 m_idCupom = 0;
     bool m_aparelhoQuebrou = false;
+    qint32 m_ultimaSessaoFiscal = 0;
     // Owned by satDriver.
     TCFe* m_cfe;
     TCFeCanc* m_cfeCanc;

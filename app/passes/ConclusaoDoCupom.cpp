@@ -112,6 +112,16 @@ bool TConclusaoDoCupom::resolveSessao(const TCupom& aCupom)
         m_dm.doFinalizaCupomComErro(aCupom.id, aCupom.sessao, m_sat.MensagemDaRecusa(aCupom.tipo),
                                     aCupom.contaTentativa);
         return false;
+    case TDesfechoDaSessao::OutraSessaoFiscal:
+        if (!m_dm.doSessaoAnteriorAReserva(aCupom.numeroSerie, aCupom.sessao,
+                                           m_sat.UltimaSessaoFiscal())) {
+            m_log.doAdicionaLog(
+                m_prefixoDeErro +
+                semResposta(aCupom.descricao, aCupom.numeroSerie,
+                            ultimaSessaoAlheia(aCupom.sessao, m_sat.UltimaSessaoFiscal())));
+            return false;
+        }
+        [[fallthrough]];
     case TDesfechoDaSessao::NaoRecebido:
         m_log.doAdicionaLog(naoRecebido(aCupom.descricao, aCupom.numeroSerie));
         m_dm.doLiberaCupom(aCupom.id, aCupom.sessao);

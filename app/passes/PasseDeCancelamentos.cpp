@@ -156,7 +156,7 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
         QStringLiteral("Cancelamento da Venda ") + campoDoCancelamento(QStringLiteral("N_VENDA"));
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = false;
-    cupom.sessao = m_sat.doReservaSessao();
+    cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(aNumeroSerie));
     const TReserva documento =
         m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao);
     if (documento.situacao == TReserva::TSituacao::Encerrado) {

@@ -55,6 +55,17 @@ inline QString naoRecebido(const QString& aDescricao, const QString& aNumeroSeri
         .arg(aDescricao, aNumeroSerie);
 }
 
+// Why a claim whose session the device forgot stays: its last sale or cancellation was not sent
+// from here before the claim, so it cannot tell whether the claim reached it.
+inline QString ultimaSessaoAlheia(qint32 aSessao, qint32 aUltima)
+{
+    return QStringLiteral("o aparelho não conhece mais a sessão %1 e a última sessão fiscal dele "
+                          "(%2) não é de um cupom reservado antes deste; confira no aparelho se o "
+                          "cupom foi emitido")
+        .arg(aSessao)
+        .arg(aUltima);
+}
+
 inline QString semResposta(const QString& aDescricao, const QString& aNumeroSerie,
                            const QString& aMotivo)
 {

@@ -87,7 +87,7 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVend
     cupom.tipo = Letras::kVenda;
     cupom.descricao = u"Venda "_s + aVenda.nVenda;
     cupom.numeroSerie = aNumeroSerie;
-    cupom.sessao = m_sat.doReservaSessao();
+    cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(cupom.numeroSerie));
     const TReserva documento =
         m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao);
     if (documento.situacao == TReserva::TSituacao::Bloqueado) {

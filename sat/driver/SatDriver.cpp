@@ -190,9 +190,10 @@ void TSatDriver::finalizaComando(const std::string& resposta, bool* recuperada)
         *recuperada = recuperou;
 }
 
-int TSatDriver::ReservaSessao()
+int TSatDriver::ReservaSessao(const std::set<int>& aEvitar)
 {
-    if (m_sessaoReservada < 0)
+    // A hundred numbers out of a million: the loop ends at once.
+    while (m_sessaoReservada < 0 || aEvitar.contains(m_sessaoReservada))
         m_sessaoReservada = std::uniform_int_distribution<int>(0, kMaiorSessao)(m_sorteio);
     return m_sessaoReservada;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 
 // Reaches a SAT device through its maker's library: binds the library, runs the ER-SAT commands
@@ -70,8 +71,8 @@ public:
     const QString& FalhaDeCopia() const { return m_falhaDeCopia; }
 
     // Draws the session number of the next command now, so that it can be recorded before the
-    // command reaches the device.
-    int ReservaSessao();
+    // command reaches the device; never one of aEvitar (numbers the device used lately).
+    int ReservaSessao(const std::set<int>& aEvitar = {});
 
     // The sale and cancellation models; plain-text models until others are installed.
     IDocumentoSat& CFe() { return *m_cfe; }

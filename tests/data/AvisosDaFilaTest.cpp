@@ -83,6 +83,24 @@ public:
                       {{u"S"_s, aStatus}, {u"ID"_s, aId}});
     }
 
+    // Runs the upgrade script on the database twice: the second run must change nothing.
+    void atualizaDuasVezes()
+    {
+        for (int vez = 1; vez <= 2; ++vez) {
+            SCOPED_TRACE(vez);
+            QProcess script;
+            script.setProcessChannelMode(QProcess::MergedChannels);
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
+            ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
+            script.setProcessEnvironment(ambiente);
+            script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
+                         {banco.caminho()});
+            ASSERT_TRUE(script.waitForFinished(60000));
+            EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+        }
+    }
+
     DiretorioDeTrabalho diretorio;
     BancoDeTeste banco;
 };
@@ -140,19 +158,7 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheTriggerToAnOldDatabaseAndKeepsIt
         EXPECT_FALSE(fila.anuncia(kNaoChega)) << "a database without the trigger is silent";
     }
 
-    for (int vez = 1; vez <= 2; ++vez) {
-        SCOPED_TRACE(vez);
-        QProcess script;
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
-        ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
-        script.setProcessEnvironment(ambiente);
-        script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
-                     {banco.caminho()});
-        ASSERT_TRUE(script.waitForFinished(60000));
-        EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
-    }
+    atualizaDuasVezes();
 
     EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM TB_CUPOM"_s).first().value(u"N"_s), 2);
     EXPECT_EQ(banco.cupom(antiga).value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
@@ -173,19 +179,7 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheCrashCountsAndTheQuarantineToAnO
     banco.executa(u"DROP TABLE TB_QUARENTENA_APARELHO"_s);
     const qint32 antiga = insere(u"P"_s);
 
-    for (int vez = 1; vez <= 2; ++vez) {
-        SCOPED_TRACE(vez);
-        QProcess script;
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
-        ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
-        script.setProcessEnvironment(ambiente);
-        script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
-                     {banco.caminho()});
-        ASSERT_TRUE(script.waitForFinished(60000));
-        EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
-    }
+    atualizaDuasVezes();
 
     EXPECT_EQ(banco.cupom(antiga).value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
     for (const QString& tabela : {u"TB_FALHA_APARELHO"_s, u"TB_QUARENTENA_APARELHO"_s})
@@ -201,6 +195,42 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheCrashCountsAndTheQuarantineToAnO
                   "('900004019', 1, 1)"_s);
     banco.executa(u"INSERT INTO TB_QUARENTENA_APARELHO (NUMERO_SERIE, VEZES, ATE) VALUES "
                   "('900004019', 1, CURRENT_TIMESTAMP)"_s);
+}
+
+TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheDevicesRecentSessionsFromTheRowsTheyEnded)
+{
+    banco.executa(u"DROP TABLE TB_SESSAO_APARELHO"_s);
+    banco.executa(u"DROP SEQUENCE GEN_SESSAO_APARELHO"_s);
+    banco.insereAparelho();
+    const struct {
+        const char* status;
+        qint64 serie;
+        qint32 sessao;
+    } linhas[] = {
+        {"P", 900004019, 11}, {"P", 900004019, 12}, {"A", 900004019, 13},
+        {"P", 900004020, 21}, {"P", 900004019, 14},
+    };
+    for (const auto& linha : linhas) {
+        const qint32 id = insere(QString::fromLatin1(linha.status));
+        banco.executa(u"UPDATE TB_CUPOM SET NUMERO_SERIE_SAT = :SERIE, NUMERO_SESSAO = :SESSAO "
+                      "WHERE ID = :ID"_s,
+                      {{u"SERIE"_s, linha.serie}, {u"SESSAO"_s, linha.sessao}, {u"ID"_s, id}});
+    }
+
+    atualizaDuasVezes();
+
+    QList<qint32> sessoes;
+    for (const QVariantMap& linha :
+         banco.consulta(u"SELECT NUMERO_SESSAO FROM TB_SESSAO_APARELHO WHERE NUMERO_SERIE = "
+                        "'900004019' ORDER BY ORDEM"_s))
+        sessoes << linha.value(u"NUMERO_SESSAO"_s).toInt();
+    EXPECT_EQ(sessoes, (QList<qint32>{11, 12, 14}))
+        << "the registered device's ended rows, oldest first";
+    EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM TB_SESSAO_APARELHO"_s)
+                  .first()
+                  .value(u"N"_s),
+              3)
+        << "an unregistered device gets none";
 }
 
 TEST_F(AvisosDaFilaTest, ALostAttachmentIsNoticedAndANewRegistrationHearsAgain)

@@ -151,4 +151,34 @@ TEST_F(CuponsEmAndamento, ADeviceWithAClaimTakesNoOtherCouponUntilItIsResolved)
     EXPECT_TRUE(outro.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 3));
 }
 
+// Each claim keeps its session among the device's latest hundred, in claim order: new sessions
+// are drawn outside them, and a device's last fiscal session is judged against them.
+TEST_F(CuponsEmAndamento, ClaimsKeepTheLatestHundredSessionsOfEachDeviceInOrder)
+{
+    for (qint32 sessao = 1; sessao <= 103; ++sessao) {
+        const qint32 id = banco.insereCupom();
+        ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, sessao));
+        modulo.doLiberaCupom(id, sessao);
+    }
+    const qint32 outroAparelho = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(outroAparelho, u"V"_s, u"900004020"_s, 2));
+
+    const QSet<qint32> recentes = modulo.doSessoesRecentes(u"900004019"_s);
+    EXPECT_EQ(recentes.size(), 100);
+    EXPECT_FALSE(recentes.contains(3)) << "the oldest are dropped";
+    EXPECT_TRUE(recentes.contains(4));
+    EXPECT_TRUE(recentes.contains(103));
+    EXPECT_EQ(modulo.doSessoesRecentes(u"900004020"_s), QSet<qint32>{2});
+
+    // The device's last fiscal session against a claim of session 103.
+    EXPECT_TRUE(modulo.doSessaoAnteriorAReserva(u"900004019"_s, 103, 50));
+    EXPECT_FALSE(modulo.doSessaoAnteriorAReserva(u"900004019"_s, 50, 103))
+        << "claimed after the claim";
+    EXPECT_FALSE(modulo.doSessaoAnteriorAReserva(u"900004019"_s, 103, 103));
+    EXPECT_FALSE(modulo.doSessaoAnteriorAReserva(u"900004019"_s, 103, 777777))
+        << "never claimed here";
+    EXPECT_FALSE(modulo.doSessaoAnteriorAReserva(u"900004020"_s, 103, 50))
+        << "claimed on another device";
+}
+
 } // namespace

@@ -119,6 +119,48 @@ TEST_F(Falhas, AnIgnoredCommandRepeatsThePreviousAnswerAndIsUnknownLater)
               QStringList{QStringLiteral("000001")});
 }
 
+TEST_F(Falhas, ADeviceThatKeepsOnlyItsLastSessionForgetsASaleOnceProbed)
+{
+    altera([](ConfiguracaoEmulador& c) { c.sessoesGuardadas = 1; });
+    ASSERT_EQ(vende(documentoVenda(), 310).codigo(), QStringLiteral("06000"));
+    EXPECT_EQ(RespostaSat(sat().ConsultarNumeroSessao(311, codigoAtivacao, 310)).codigo(),
+              QStringLiteral("06000"));
+
+    sat().ConsultarSAT(312);
+
+    EXPECT_EQ(RespostaSat(sat().ConsultarNumeroSessao(313, codigoAtivacao, 310)).codigo(),
+              QStringLiteral("11003"))
+        << "the probe pushed the sale out";
+    const RespostaSat ultima(sat().ConsultarUltimaSessaoFiscal(314, codigoAtivacao));
+    EXPECT_EQ(ultima.sessao(), 310) << "the last fiscal session is kept apart";
+    EXPECT_EQ(ultima.codigo(), QStringLiteral("06000"));
+}
+
+TEST_F(Falhas, TheSessionQueryAnswersBusyThatManyTimes)
+{
+    ASSERT_EQ(vende(documentoVenda(), 320).codigo(), QStringLiteral("06000"));
+    altera([](ConfiguracaoEmulador& c) { c.ocupadoNaConsultaDeSessao = 2; });
+
+    for (const char* esperado : {"11098", "11098", "06000"})
+        EXPECT_EQ(RespostaSat(sat().ConsultarNumeroSessao(321, codigoAtivacao, 320)).codigo(),
+                  QString::fromLatin1(esperado));
+    EXPECT_EQ(aparelho.configuracao().ocupadoNaConsultaDeSessao, 0);
+}
+
+TEST_F(Falhas, ARecentSessionNumberIsRefusedAndTheSaleNotIssued)
+{
+    altera([](ConfiguracaoEmulador& c) { c.recusarSessaoRecente = true; });
+    sat().ConsultarSAT(330);
+
+    const RespostaSat repetida = vende(documentoVenda(), 330);
+
+    EXPECT_EQ(repetida.codigo(), QStringLiteral("06099"));
+    EXPECT_EQ(repetida.campo(3), QStringLiteral("Sessão já utilizada"));
+    EXPECT_EQ(valoresDe(vende(documentoVenda(), 331).documento(), QStringLiteral("nCFe")),
+              QStringList{QStringLiteral("000001")})
+        << "the refused sale took no number";
+}
+
 TEST_F(Falhas, GarbageAnswersHaveNoSeparatorButTheSaleIsDone)
 {
     altera([](ConfiguracaoEmulador& c) { c.respostaLixo = true; });

@@ -107,6 +107,7 @@ void ComAparelhos::registraEmAndamento(qint32 aId, const QString& aSerie, qint32
                    {QStringLiteral("SESSAO"), aSessao},
                    {QStringLiteral("CONEXAO"), aConexao},
                    {QStringLiteral("FALHAS"), aFalhas}});
+    registraSessao(aSerie, aSessao);
     // The crashes are counted per device and coupon, apart from the claim.
     if (aFalhas > 0)
         banco.executa(QStringLiteral("INSERT INTO TB_FALHA_APARELHO (NUMERO_SERIE, ID_CUPOM, "
@@ -114,6 +115,14 @@ void ComAparelhos::registraEmAndamento(qint32 aId, const QString& aSerie, qint32
                       {{QStringLiteral("SERIE"), aSerie},
                        {QStringLiteral("ID"), aId},
                        {QStringLiteral("FALHAS"), aFalhas}});
+}
+
+void ComAparelhos::registraSessao(const QString& aSerie, qint32 aSessao)
+{
+    banco.executa(QStringLiteral("UPDATE OR INSERT INTO TB_SESSAO_APARELHO (NUMERO_SERIE, "
+                                 "NUMERO_SESSAO, ORDEM) VALUES (:SERIE, :SESSAO, NEXT VALUE FOR "
+                                 "GEN_SESSAO_APARELHO) MATCHING (NUMERO_SERIE, NUMERO_SESSAO)"),
+                  {{QStringLiteral("SERIE"), aSerie}, {QStringLiteral("SESSAO"), aSessao}});
 }
 
 QList<QVariantMap> ComAparelhos::emAndamento()

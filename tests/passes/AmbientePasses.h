@@ -48,6 +48,8 @@ protected:
     // no longer exists (a monitor that died).
     void registraEmAndamento(qint32 aId, const QString& aSerie, qint32 aSessao,
                              qint64 aConexao = -1, qint32 aFalhas = 0, const QString& aTipo = {});
+    // The device's session recorded as a claim records it, after those recorded before.
+    void registraSessao(const QString& aSerie, qint32 aSessao);
     QList<QVariantMap> emAndamento();
 
     // Every sale ended "F" under a key of its own, and the devices issued one coupon per sale.

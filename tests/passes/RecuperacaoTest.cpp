@@ -352,4 +352,85 @@ TEST_F(Recuperacao, ACancellationTheDeviceCarriedOutBeforeItsMonitorDiedIsFinish
     EXPECT_EQ(chamadas(aparelho, u"CancelarUltimaVenda"_s), 1);
 }
 
+// A device that keeps only its last session no longer knows a claim's; its last sale or
+// cancellation tells whether it received the claim only when that one was claimed here before.
+class UltimaSessao : public Recuperacao
+{
+protected:
+    const DispositivoEmulado& registraQueGuardaSoAUltima()
+    {
+        ConfiguracaoEmulador configuracao = ConfiguracaoEmulador::pronta();
+        configuracao.sessoesGuardadas = 1;
+        return registraAparelho(u"900000001"_s, 0, configuracao);
+    }
+};
+
+TEST_F(UltimaSessao, ALastSaleClaimedHereBeforeTheClaimMeansTheClaimNeverArrived)
+{
+    const DispositivoEmulado& aparelho = registraQueGuardaSoAUltima();
+    registraSessao(u"900000001"_s, autorizaSemGravar(u"900000001"_s));
+    const qint32 venda = insereVenda(u"321"_s);
+    registraEmAndamento(venda, u"900000001"_s, 4242);
+    aparelho.apagaLog();
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 2) << "the earlier sale and this one";
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 1);
+    EXPECT_TRUE(emAndamento().isEmpty());
+    EXPECT_TRUE(log.linhas().contains(
+        u"Venda 321 não chegou ao Aparelho Série 900000001; volta para a fila ..."_s));
+}
+
+// The device did issue the claimed sale, and another program's sale on it since pushed the
+// claim's session out: taking the claim for one that never arrived would issue it twice.
+TEST_F(UltimaSessao, ALastSaleFromElsewhereLeavesTheClaimForTheOperator)
+{
+    const DispositivoEmulado& aparelho = registraQueGuardaSoAUltima();
+    const qint32 venda = insereVenda(u"322"_s);
+    const qint32 sessao = autorizaSemGravar(u"900000001"_s);
+    registraEmAndamento(venda, u"900000001"_s, sessao);
+    const qint32 alheia = autorizaSemGravar(u"900000001"_s);
+    aparelho.apagaLog();
+
+    for (int passe = 0; passe < 2; ++passe)
+        processaVendas();
+
+    EXPECT_EQ(status(venda, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_EQ(emAndamento().size(), 1);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 0);
+    EXPECT_TRUE(log.linhas().contains(
+        u"[ERRO MONITOR VENDAS] Venda 322 aguarda a resposta do Aparelho Série 900000001 e não "
+        "será enviada de novo antes dela: o aparelho não conhece mais a sessão %1 e a última "
+        "sessão fiscal dele (%2) não é de um cupom reservado antes deste; confira no aparelho se "
+        "o cupom foi emitido"_s.arg(sessao)
+            .arg(alheia)))
+        << log.linhas().join(u'\n').toStdString();
+}
+
+// The fault first measured from outside: the answer to one sale is lost and the device, which
+// keeps only its last session, answers busy to the first question about it.
+TEST_F(UltimaSessao, ALostAnswerAndABusySessionQueryStillGiveOneCouponPerSale)
+{
+    ConfiguracaoEmulador configuracao = ConfiguracaoEmulador::pronta();
+    configuracao.sessoesGuardadas = 1;
+    configuracao.respostaDanificada = u"VAZIA"_s;
+    configuracao.respostaDanificadaVezes = 1;
+    configuracao.ocupadoNaConsultaDeSessao = 1;
+    registraAparelho(u"900000001"_s, 0, configuracao);
+    QList<qint32> vendas;
+    for (const QString& numero : {u"330"_s, u"331"_s, u"332"_s, u"333"_s})
+        vendas << insereVenda(numero);
+
+    for (int passe = 0; passe < 4 && !banco.consulta(u"SELECT ID FROM TB_CUPOM WHERE "
+                                                     "STATUS_PROCESSAMENTO = 'A'"_s)
+                                           .isEmpty();
+         ++passe)
+        processaVendas();
+
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "AmbienteDriver.h"
 
 #include <QDir>
+#include <set>
 
 namespace
 {
@@ -155,6 +156,20 @@ TEST_F(Sessao, AskingForASessionLoadsItsDocument)
     EXPECT_TRUE(textosDoLog().contains(QStringLiteral("   Sessao [4321] recuperada com sucesso")));
     EXPECT_EQ(m_driver.CFe().Chave(),
               QStringLiteral("35150708723218000186599000040190000215133408"));
+}
+
+TEST_F(Sessao, AReservedSessionIsNeverOneTheDeviceUsedLately)
+{
+    // Every number but one is recent: the draw can only end on that one, and the command uses it.
+    std::set<int> recentes;
+    for (int sessao = 0; sessao <= 999999; ++sessao)
+        if (sessao != 4242)
+            recentes.insert(recentes.end(), sessao);
+
+    EXPECT_EQ(m_driver.ReservaSessao(recentes), 4242);
+    m_roteiro.enfileira("{sessao}|08000|SAT em operação||");
+    m_driver.ConsultarSAT();
+    EXPECT_EQ(sessaoEnviada(), 4242);
 }
 
 } // namespace

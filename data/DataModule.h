@@ -174,8 +174,7 @@ public:
 private:
     // Records, in the claim's transaction, the session the device is about to be sent, keeping
     // only the device's latest kSessoesRecentes.
-    void registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie,
-                        qint32 aSessao);
+    void registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie, qint32 aSessao);
 
     void carrega(TConsulta& consulta, const QString& texto,
                  std::initializer_list<std::pair<QString, QString>> parametros,

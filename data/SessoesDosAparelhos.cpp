@@ -32,8 +32,7 @@ const QString kSqlAnterior = QStringLiteral(
 
 } // namespace
 
-void Tdm::registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie,
-                         qint32 aSessao)
+void Tdm::registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie, qint32 aSessao)
 {
     TComando(conexao, kSqlRegistra)
         .texto(QStringLiteral("SERIE"), aNumeroSerie)

@@ -202,7 +202,7 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
     }
     if (resposta.guardar)
         atual.estado().guardaSessao(sessao, resposta.texto(),
-                                     atual.configuracao().sessoesGuardadas);
+                                    atual.configuracao().sessoesGuardadas);
 
     QString texto = resposta.texto();
     if (atual.configuracao().sessaoErradaUmaVez > 0 && !resposta.campos.isEmpty()) {

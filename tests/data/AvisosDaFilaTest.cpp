@@ -226,10 +226,8 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheDevicesRecentSessionsFromTheRows
         sessoes << linha.value(u"NUMERO_SESSAO"_s).toInt();
     EXPECT_EQ(sessoes, (QList<qint32>{11, 12, 14}))
         << "the registered device's ended rows, oldest first";
-    EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM TB_SESSAO_APARELHO"_s)
-                  .first()
-                  .value(u"N"_s),
-              3)
+    EXPECT_EQ(
+        banco.consulta(u"SELECT COUNT(*) AS N FROM TB_SESSAO_APARELHO"_s).first().value(u"N"_s), 3)
         << "an unregistered device gets none";
 }
 

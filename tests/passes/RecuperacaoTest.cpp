@@ -423,9 +423,10 @@ TEST_F(UltimaSessao, ALostAnswerAndABusySessionQueryStillGiveOneCouponPerSale)
     for (const QString& numero : {u"330"_s, u"331"_s, u"332"_s, u"333"_s})
         vendas << insereVenda(numero);
 
-    for (int passe = 0; passe < 4 && !banco.consulta(u"SELECT ID FROM TB_CUPOM WHERE "
-                                                     "STATUS_PROCESSAMENTO = 'A'"_s)
-                                           .isEmpty();
+    for (int passe = 0; passe < 4 && !banco
+                                          .consulta(u"SELECT ID FROM TB_CUPOM WHERE "
+                                                    "STATUS_PROCESSAMENTO = 'A'"_s)
+                                          .isEmpty();
          ++passe)
         processaVendas();
 

@@ -184,8 +184,21 @@ std::string TProcessoFilho::encerra()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    // A child stuck in the kernel (a device's I/O) dies only when that returns: the caller is not
+    // held for it, and a thread of its own collects the child whenever it goes.
+    for (int vez = 0; vez < 200; ++vez) {
+        const pid_t fim = ::waitpid(m_pid, &status, WNOHANG);
+        if (fim == m_pid || (fim < 0 && errno != EINTR)) {
+            m_pid = -1;
+            return m_comoTerminou = descreve(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    std::thread([pid = m_pid] {
+        int fim = 0;
+        while (::waitpid(pid, &fim, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     m_pid = -1;
-    return m_comoTerminou = descreve(status);
+    return m_comoTerminou = "sinal 9, ainda sem terminar";
 }

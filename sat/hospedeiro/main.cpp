@@ -7,9 +7,11 @@
 
 #include <cstdio>
 
-#ifdef __linux__
+#ifndef _WIN32
+#include <chrono>
 #include <csignal>
-#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
 #endif
 
 using namespace QuadroHospedeiro;
@@ -42,13 +44,32 @@ Resposta atende(BibliotecaSat& aBiblioteca, const Pedido& aPedido)
                       aPedido);
 }
 
+#ifndef _WIN32
+// A stop request (Ctrl-C, or the service manager signalling every process of the unit) is for the
+// monitor: it stores the coupon in hand, whose call may be running here, and then closes this
+// host's input. And a host outlives nothing: once its monitor is gone (this process was handed to
+// another parent), so is a call it was waiting on. Watched from a thread of its own, since the
+// main thread may be inside the library, and by process rather than by the thread that started
+// the host, which may end long before the monitor does.
+void segueOMonitor()
+{
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_IGN);
+    const pid_t monitor = ::getppid();
+    std::thread([monitor] {
+        while (::getppid() == monitor)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::_exit(0);
+    }).detach();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-#ifdef __linux__
-    // A host outlives nothing: when its monitor dies, so does a call it was waiting on.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#ifndef _WIN32
+    segueOMonitor();
 #endif
     if (argc > 1)
         GuardaDeFalhaFatal::instala(argv[1]);

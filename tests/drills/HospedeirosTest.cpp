@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +59,65 @@ TEST_F(ComHospedeiros, ALibraryThatHangsPastTheTimeLimitIsEndedAndItsSaleEndsOnc
     trava.travarPorS = 120;
     exercita(trava, u"O Aparelho Série 900000001 não respondeu a EnviarDadosVenda em 2 segundos; "
                     "o processo do aparelho foi encerrado"_s);
+}
+
+// The unit's stop and Ctrl-C signal every process of the service, its hosts too: the host in
+// the middle of a sale goes on with it, and the service stores that coupon before it ends.
+TEST_F(ComHospedeiros, AStopSignalledToTheHostsTooStoresTheCouponInHand)
+{
+    configura(ChavesIni::kIsolarAparelhos, u"1"_s);
+    ConfiguracaoEmulador lento = ConfiguracaoEmulador::pronta();
+    lento.latenciaMs = 1500;
+    registraAparelho(u"900000001"_s, 0, lento);
+    const QList<qint32> vendas = insereVendas(4);
+    auto servico = inicia();
+    ASSERT_TRUE(servico->esperaAte(
+        [&] { return !servico->saida().filter(u"Autorizando Venda "_s).isEmpty(); }, 30000))
+        << servico->relato().toStdString();
+
+    ASSERT_TRUE(servico->encerraComOsFilhos(30000)) << servico->relato().toStdString();
+
+    EXPECT_EQ(servico->comoTerminou(), QProcess::NormalExit);
+    EXPECT_TRUE(servico->saida().filter(u"sinal 15"_s).isEmpty())
+        << servico->relato().toStdString();
+    EXPECT_GE(processadas(vendas), 1) << "the sale in hand was stored";
+    EXPECT_TRUE(banco.consulta(u"SELECT * FROM TB_CUPOM_EM_ANDAMENTO"_s).isEmpty());
+    auto seguinte = terminaTudo(vendas);
+    esperaUmCupomPorVenda(vendas);
+}
+
+// Whether the process is gone, or only waits to be collected by whoever adopted it.
+bool terminou(qint64 aPid)
+{
+    QFile estado(u"/proc/%1/stat"_s.arg(aPid));
+    if (!estado.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray linha = estado.readAll();
+    return linha.mid(linha.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST_F(ComHospedeiros, AHostInTheMiddleOfACallEndsWhenItsServiceIsKilled)
+{
+    configura(ChavesIni::kIsolarAparelhos, u"1"_s);
+    ConfiguracaoEmulador trava = ConfiguracaoEmulador::pronta();
+    trava.travarAposEmitir = 1;
+    trava.travarPorS = 120;
+    registraAparelho(u"900000001"_s, 0, trava);
+    insereVendas(1);
+    auto servico = inicia();
+    ASSERT_TRUE(servico->esperaAte(
+        [&] { return !servico->saida().filter(u"Autorizando Venda "_s).isEmpty(); }, 30000))
+        << servico->relato().toStdString();
+    const QList<qint64> hospedeiros = servico->filhos();
+    ASSERT_FALSE(hospedeiros.isEmpty());
+
+    servico->mata();
+
+    QDeadlineTimer prazo(10000);
+    while (!prazo.hasExpired() && !std::all_of(hospedeiros.cbegin(), hospedeiros.cend(), terminou))
+        QThread::msleep(50);
+    for (const qint64 hospedeiro : hospedeiros)
+        EXPECT_TRUE(terminou(hospedeiro)) << "host " << hospedeiro << " outlived its service";
 }
 
 // The least-used device's library crashes at every sale before the device keeps it; a second,

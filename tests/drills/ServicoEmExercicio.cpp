@@ -3,6 +3,8 @@
 #include "support/Sinal.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <csignal>
 #include <stdexcept>
 
@@ -81,6 +83,32 @@ bool ServicoEmExercicio::encerra(int aMs)
     const bool terminou = m_processo.waitForFinished(aMs);
     le();
     return terminou;
+}
+
+bool ServicoEmExercicio::encerraComOsFilhos(int aMs)
+{
+    for (const qint64 filho : filhos())
+        ::kill(static_cast<pid_t>(filho), SIGTERM);
+    return encerra(aMs);
+}
+
+QList<qint64> ServicoEmExercicio::filhos() const
+{
+    QList<qint64> pids;
+    if (!rodando())
+        return pids;
+    // The children of every thread of the service: hosts are started from whichever thread
+    // needs one.
+    const QDir tarefas(QStringLiteral("/proc/%1/task").arg(m_processo.processId()));
+    for (const QString& tarefa : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile lista(tarefas.filePath(tarefa + QStringLiteral("/children")));
+        if (!lista.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& filho : lista.readAll().split(' '))
+            if (const qint64 pid = filho.trimmed().toLongLong(); pid > 0)
+                pids << pid;
+    }
+    return pids;
 }
 
 QString ServicoEmExercicio::relato() const

@@ -30,6 +30,11 @@ public:
     void mata();
     // SIGTERM, then waits for the end; false when it did not end in time.
     bool encerra(int aMs);
+    // As encerra, with SIGTERM to the service's child processes too (its device hosts), as a
+    // service manager stopping the unit and Ctrl-C in a terminal do.
+    bool encerraComOsFilhos(int aMs);
+    // The service's child processes (its device hosts) at this moment.
+    QList<qint64> filhos() const;
     bool rodando() const { return m_processo.state() != QProcess::NotRunning; }
     QProcess::ExitStatus comoTerminou() const { return m_processo.exitStatus(); }
 

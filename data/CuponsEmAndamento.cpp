@@ -345,6 +345,20 @@ QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
     return naoGravados;
 }
 
+QString Tdm::doDocumentoDoCupom(qint32 aId)
+{
+    const auto entrada = m_uso.entra();
+    QString documento;
+    comPrefixo(kErroEmAndamento, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            TComando consulta(conexao, kSqlDocumento);
+            documento =
+                consulta.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
+        });
+    });
+    return documento;
+}
+
 void Tdm::doLiberaCupom(qint32 aId, qint32 aSessaoReservada)
 {
     const auto entrada = m_uso.entra();

@@ -127,6 +127,8 @@ public:
     QStringList doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
                                         const TResultadoCupom& aResultado, bool aContaTentativa,
                                         const QString& aMensagem);
+    // The document the row holds (XML_ENVIADO), as a claim sent it.
+    QString doDocumentoDoCupom(qint32 aId);
     // Drops the record: the device never received the coupon, whose row waits again.
     void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
     // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,

@@ -11,6 +11,7 @@
 #include "sat/cfe/CFeCanc.h"
 #include "sat/cfe/VendaDeTeste.h"
 #include "sat/driver/SatErro.h"
+#include "sat/modulo/ConferenciaDoDocumento.h"
 #include "sat/modulo/ConfiancaDaBiblioteca.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
 #include "sat/modulo/IsolamentoDoAparelho.h"
@@ -338,6 +339,18 @@ TDesfechoDaSessao TdmSAT::doConsultaSessao(qint32 aSessao, const QString& aTipoC
         anotaQuebra(e);
         relancaComContexto(kPrefixoConsultaSessao, e);
     }
+}
+
+QString TdmSAT::DiferencasDoRecuperado(const QString& aTipoCupom, const QString& aEnviado) const
+{
+    TCFe enviada;
+    try {
+        enviada.LoadFromXml(TextoOitoBits::documentoParaModelo(aEnviado));
+    } catch (const std::exception& e) {
+        return QStringLiteral("documento do cupom ilegível (%1)").arg(QString::fromUtf8(e.what()));
+    }
+    return aTipoCupom == u"C"_s ? ConferenciaDoDocumento::doCancelamento(enviada, *m_cfeCanc)
+                                : ConferenciaDoDocumento::daVenda(enviada, *m_cfe);
 }
 
 int TdmSAT::NumeroCupom() const

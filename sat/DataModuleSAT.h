@@ -91,6 +91,10 @@ public:
     // its answer: its host crashed, hung past its time-out or answered out of format, or its
     // library could not be loaded. Such a device is set aside (Tdm::doQuarentenaDoAparelho).
     bool AparelhoQuebrou() const { return m_aparelhoQuebrou; }
+    // After doConsultaSessao gave Autorizado: what differs between the coupon a claim sent,
+    // aEnviado (the row's document), and the one the device kept under the session; empty when
+    // they are the same coupon.
+    QString DiferencasDoRecuperado(const QString& aTipoCupom, const QString& aEnviado) const;
     // After doConsultaSessao gave OutraSessaoFiscal: the session of the device's last sale or
     // cancellation.
     qint32 UltimaSessaoFiscal() const { return m_ultimaSessaoFiscal; }

@@ -104,6 +104,14 @@ bool TConclusaoDoCupom::resolveSessao(const TCupom& aCupom)
     }
     switch (desfecho) {
     case TDesfechoDaSessao::Autorizado:
+        if (const QString diferencas =
+                m_sat.DiferencasDoRecuperado(aCupom.tipo, m_dm.doDocumentoDoCupom(aCupom.id));
+            !diferencas.isEmpty()) {
+            m_log.doAdicionaLog(m_prefixoDeErro +
+                                semResposta(aCupom.descricao, aCupom.numeroSerie,
+                                            outroDocumento(aCupom.sessao, diferencas)));
+            return false;
+        }
         m_log.doAdicionaLog(recuperado(aCupom.descricao, aCupom.numeroSerie, aCupom.sessao));
         m_log.doAdicionaLog(kGravandoDados);
         gravaAutorizacao(aCupom);

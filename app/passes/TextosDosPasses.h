@@ -66,6 +66,15 @@ inline QString ultimaSessaoAlheia(qint32 aSessao, qint32 aUltima)
         .arg(aUltima);
 }
 
+// Why a claim stays although the device authorised its session: what it kept there is another
+// coupon.
+inline QString outroDocumento(qint32 aSessao, const QString& aDiferencas)
+{
+    return QStringLiteral("o aparelho autorizou na sessão %1 outro cupom (%2)")
+        .arg(aSessao)
+        .arg(aDiferencas);
+}
+
 inline QString semResposta(const QString& aDescricao, const QString& aNumeroSerie,
                            const QString& aMotivo)
 {

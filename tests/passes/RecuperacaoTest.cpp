@@ -59,6 +59,31 @@ TEST_F(Recuperacao, ASaleTheDeviceAuthorisedBeforeItsMonitorDiedIsFinishedFromTh
             .arg(sessao)));
 }
 
+// A session number comes back to a device in time: what the device kept under it may be another
+// coupon, which must not end this row.
+TEST_F(Recuperacao, AnAnswerKeptUnderTheSessionForAnotherCouponLeavesTheClaimInPlace)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    QString outroCaixa = vendaDeAmostra();
+    outroCaixa.replace(u"<numeroCaixa>002</numeroCaixa>"_s, u"<numeroCaixa>003</numeroCaixa>"_s);
+    const qint32 venda = insereVenda(u"304"_s, {}, outroCaixa);
+    const qint32 sessao = autorizaSemGravar(u"900000001"_s);
+    registraEmAndamento(venda, u"900000001"_s, sessao);
+    aparelho.apagaLog();
+
+    processaVendas();
+
+    EXPECT_EQ(status(venda, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_TRUE(cupom(venda).value(u"CHAVE"_s).isNull());
+    EXPECT_EQ(emAndamento().size(), 1);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 0);
+    EXPECT_TRUE(log.linhas().contains(
+        u"[ERRO MONITOR VENDAS] Venda 304 aguarda a resposta do Aparelho Série 900000001 e não "
+        "será enviada de novo antes dela: o aparelho autorizou na sessão %1 outro cupom (caixa 2 "
+        "em vez de 3)"_s.arg(sessao)))
+        << log.linhas().join(u'\n').toStdString();
+}
+
 TEST_F(Recuperacao, ASaleThatNeverReachedItsDeviceIsSentOnceInTheSamePass)
 {
     const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);

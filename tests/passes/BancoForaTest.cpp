@@ -54,7 +54,7 @@ TEST_F(BancoFora, TheDatabaseGoingAwayInThePassEndsItAndTheNextPassCarriesOn)
     const QStringList esperadas = {u"Carregando Aparelhos SAT ..."_s,
                                    u"Carregando Fila de Cupons de Venda ..."_s,
                                    u"Configurando Aparelho SAT ..."_s,
-                                   u"[ERRO MONITOR VENDAS] [ERRO AO RESERVAR CUPOM]: "_s,
+                                   u"[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR SESSOES DO APARELHO]: "_s,
                                    QString(),
                                    u"Carregando Fila de Cupons para Cancelamento ..."_s,
                                    u"[ERRO MONITOR CANCELAMENTOS] [ERRO AO CONSULTAR FILA]: "_s};

@@ -5,6 +5,7 @@
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
 #include "data/MudancaNaEspera.h"
+#include "data/ReivindicacaoAntiga.h"
 #include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
 
@@ -162,6 +163,10 @@ public:
         qint32 sessaoReivindicada = 0; // the session of one of those claims
     };
     TSituacaoDoAparelho doSituacaoDoAparelho(const QString& aNumeroSerie);
+
+    // Claims older than aSegundos, whoever owns them, oldest first: a call that long has hung, or
+    // its owner stopped driving the device.
+    QList<TReivindicacaoAntiga> doReivindicacoesAntigas(qint32 aSegundos);
 
     // The device's latest sessions (TB_SESSAO_APARELHO): a new one is drawn outside them.
     QSet<qint32> doSessoesRecentes(const QString& aNumeroSerie);

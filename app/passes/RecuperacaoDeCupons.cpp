@@ -5,6 +5,7 @@
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
 #include "common/PastaBase.h"
+#include "config/HelperIni.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "data/MudancaNaEspera.h"
@@ -26,12 +27,36 @@ TRecuperacaoDeCupons::TRecuperacaoDeCupons(Tdm& aDm, TdmSAT& aSat, ILogMonitor& 
 {
 }
 
+namespace
+{
+
+// A claim older than this has outlived any device call: five minutes, or twice the time a device
+// call may take in a host when that is longer.
+qint32 idadeDeReivindicacaoAntiga()
+{
+    constexpr qint32 kMinimoS = 300;
+    constexpr qint32 kTempoLimitePadraoS = 120;
+    const qint32 limite = THelperIni::doLeInteger(
+        ChavesIni::kSecaoConfiguracao, ChavesIni::kTempoLimiteAparelho, kTempoLimitePadraoS);
+    return qMax(kMinimoS, 2 * (limite > 0 ? limite : kTempoLimitePadraoS));
+}
+
+} // namespace
+
 void TRecuperacaoDeCupons::doRecuperaCupons()
 {
+    avisaReivindicacoesAntigas();
     contaFalhasDaBiblioteca();
     m_dm.doCarregaCuponsEmAndamento();
     for (TConsulta& emAndamento = m_dm.qryEmAndamento; !emAndamento.Eof(); emAndamento.Next())
         recuperaAtual();
+}
+
+void TRecuperacaoDeCupons::avisaReivindicacoesAntigas()
+{
+    for (const TReivindicacaoAntiga& antiga :
+         m_dm.doReivindicacoesAntigas(idadeDeReivindicacaoAntiga()))
+        m_log.doAdicionaLog(m_prefixoDeErro + reivindicacaoAntiga(antiga));
 }
 
 void TRecuperacaoDeCupons::contaFalhasDaBiblioteca()

@@ -10,7 +10,8 @@ class TdmSAT;
 // cut short (TB_CUPOM_EM_ANDAMENTO rows that no live monitor owns): counts the library crashes
 // that the reports in CrashReports name, then asks each coupon's device what became of its
 // session. A coupon whose device's library crashed twice on it is not sent to the device again;
-// the log says so at every pass until the operator reaches the device from the registry.
+// the log says so at every pass until the operator reaches the device from the registry. Claims
+// open far longer than any device call, whoever owns them, are named at every pass too.
 class TRecuperacaoDeCupons final
 {
 public:
@@ -21,6 +22,7 @@ public:
     void doRecuperaCupons();
 
 private:
+    void avisaReivindicacoesAntigas();
     void contaFalhasDaBiblioteca();
     void recuperaAtual();
 

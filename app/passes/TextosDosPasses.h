@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ReivindicacaoAntiga.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +75,21 @@ inline QString outroDocumento(qint32 aSessao, const QString& aDiferencas)
     return QStringLiteral("o aparelho autorizou na sessão %1 outro cupom (%2)")
         .arg(aSessao)
         .arg(aDiferencas);
+}
+
+// A claim open far longer than any device call: its owner hung, or no longer drives the device.
+inline QString reivindicacaoAntiga(const TReivindicacaoAntiga& aAntiga)
+{
+    const QString dono =
+        aAntiga.dono.isEmpty() ? QStringLiteral("desligada do banco") : aAntiga.dono;
+    return QStringLiteral("%1 está reservada há %2 min para o Aparelho Série %3 (sessão %4) pela "
+                          "conexão %5 (%6) e segue sem desfecho")
+        .arg(aAntiga.descricao)
+        .arg(aAntiga.minutos)
+        .arg(aAntiga.numeroSerie)
+        .arg(aAntiga.sessao)
+        .arg(aAntiga.conexao)
+        .arg(dono);
 }
 
 inline QString semResposta(const QString& aDescricao, const QString& aNumeroSerie,

@@ -34,6 +34,28 @@ protected:
         EXPECT_TRUE(linha.value(u"XML_AUTORIZADO"_s).toString().contains(u"CFe"_s + chave));
         EXPECT_EQ(linha.value(u"CODIGO_RETORNO"_s), 6000);
     }
+
+    // The attachment of another monitor, connected until the test ends.
+    qint64 outroMonitorLigado()
+    {
+        m_outroMonitor.setDatabase(banco.caminho());
+        m_outroMonitor.setUserName(BancoDeTeste::usuario());
+        m_outroMonitor.setPassword(BancoDeTeste::senha());
+        TConsulta anexo(m_outroMonitor);
+        anexo.setSQL(u"SELECT CURRENT_CONNECTION AS ANEXO FROM RDB$DATABASE"_s);
+        anexo.Open();
+        return anexo.FieldByName(u"ANEXO"_s).Value().AsVariant().toLongLong();
+    }
+
+    void envelhece(qint32 aId, int aMinutos)
+    {
+        banco.executa(u"UPDATE TB_CUPOM_EM_ANDAMENTO SET INICIO = DATEADD(-CAST(:M AS INTEGER) "
+                      "MINUTE TO CURRENT_TIMESTAMP) WHERE ID_CUPOM = :ID"_s,
+                      {{u"M"_s, aMinutos}, {u"ID"_s, aId}});
+    }
+
+private:
+    TConexao m_outroMonitor;
 };
 
 TEST_F(Recuperacao, ASaleTheDeviceAuthorisedBeforeItsMonitorDiedIsFinishedFromTheDevice)
@@ -104,15 +126,7 @@ TEST_F(Recuperacao, ACouponInFlightForALiveMonitorIsNeitherAskedNorSent)
 {
     const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
     const qint32 venda = insereVenda(u"303"_s);
-    TConexao outroMonitor;
-    outroMonitor.setDatabase(banco.caminho());
-    outroMonitor.setUserName(BancoDeTeste::usuario());
-    outroMonitor.setPassword(BancoDeTeste::senha());
-    TConsulta anexo(outroMonitor);
-    anexo.setSQL(u"SELECT CURRENT_CONNECTION AS ANEXO FROM RDB$DATABASE"_s);
-    anexo.Open();
-    registraEmAndamento(venda, u"900000001"_s, 654321,
-                        anexo.FieldByName(u"ANEXO"_s).Value().AsVariant().toLongLong());
+    registraEmAndamento(venda, u"900000001"_s, 654321, outroMonitorLigado());
 
     processaVendas();
 
@@ -121,6 +135,45 @@ TEST_F(Recuperacao, ACouponInFlightForALiveMonitorIsNeitherAskedNorSent)
     EXPECT_EQ(emAndamento().size(), 1);
     EXPECT_EQ(aparelho.linhasDoLog(), QStringList()) << "no device was called for it";
     EXPECT_TRUE(log.linhas().contains(u"Não existem Cupons de Venda ..."_s));
+}
+
+// A claim open far longer than any device call is named at every pass with its owner, connected
+// or gone: a hung monitor, or a device that left its owner's list, would otherwise hold the row
+// out of every queue in silence.
+TEST_F(Recuperacao, ClaimsOpenFarLongerThanAnyCallAreNamedWithTheirOwnerAtEveryPass)
+{
+    for (const QString& serie : {u"900000001"_s, u"900000002"_s, u"900000003"_s})
+        registraAparelho(serie);
+    const qint64 ligado = outroMonitorLigado();
+    const qint32 travada = insereVenda(u"340"_s);
+    registraEmAndamento(travada, u"900000001"_s, 1111, ligado);
+    envelhece(travada, 10);
+    const qint32 recente = insereVenda(u"341"_s);
+    registraEmAndamento(recente, u"900000002"_s, 2222, ligado);
+    const qint32 abandonada = insereVenda(u"342"_s);
+    registraEmAndamento(abandonada, u"900000003"_s, 3333);
+    envelhece(abandonada, 7);
+
+    for (int passe = 0; passe < 2; ++passe) {
+        SCOPED_TRACE(passe);
+        log.zera();
+        processaVendas();
+        const QStringList antigas = log.linhas().filter(u" segue sem desfecho"_s);
+        ASSERT_EQ(antigas.size(), passe == 0 ? 2 : 1) << log.linhas().join(u'\n').toStdString();
+        const QString prefixo =
+            u"[ERRO MONITOR VENDAS] Venda 340 está reservada há 10 min para o "
+            "Aparelho Série 900000001 (sessão 1111) pela conexão %1 ("_s.arg(ligado);
+        EXPECT_TRUE(antigas.first().startsWith(prefixo)) << antigas.first().toStdString();
+        EXPECT_FALSE(antigas.first().contains(u"desligada do banco"_s));
+        if (passe == 0) {
+            EXPECT_EQ(antigas.last(),
+                      u"[ERRO MONITOR VENDAS] Venda 342 está reservada há 7 min para o Aparelho "
+                      "Série 900000003 (sessão 3333) pela conexão -1 (desligada do banco) e segue "
+                      "sem desfecho"_s);
+        }
+    }
+    EXPECT_EQ(status(travada, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    esperaAutorizada(abandonada);
 }
 
 // The device issued the coupon, but what came back could not be used: the pass asks the device

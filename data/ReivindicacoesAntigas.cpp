@@ -1,0 +1,55 @@
+// Claims that stayed open far longer than any device call takes, reported at every pass by every
+// monitor so that a hung owner or a device that left its owner's list is seen.
+#include "data/ComPrefixo.h"
+#include "data/Comando.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+
+namespace
+{
+
+const QString kErroAntigas = QStringLiteral("[ERRO AO CONSULTAR RESERVAS ANTIGAS]: ");
+
+// Only attachments of the same user are visible to a monitor that is not the administrator;
+// every monitor of one database uses the same one.
+const QString kSqlAntigas = QStringLiteral(
+    "SELECT E.ID_CUPOM, E.TIPO_CUPOM, C.N_VENDA, E.NUMERO_SERIE, E.NUMERO_SESSAO, "
+    "CAST(DATEDIFF(SECOND FROM E.INICIO TO CURRENT_TIMESTAMP) / 60 AS INTEGER), E.CONEXAO, "
+    "A.MON$REMOTE_PROCESS, A.MON$REMOTE_ADDRESS, A.MON$ATTACHMENT_ID "
+    "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
+    "LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = E.CONEXAO "
+    "WHERE E.INICIO < DATEADD(-CAST(:SEGUNDOS AS INTEGER) SECOND TO CURRENT_TIMESTAMP) "
+    "ORDER BY E.INICIO");
+
+} // namespace
+
+QList<TReivindicacaoAntiga> Tdm::doReivindicacoesAntigas(qint32 aSegundos)
+{
+    const auto entrada = m_uso.entra();
+    QList<TReivindicacaoAntiga> antigas;
+    comPrefixo(kErroAntigas, [&] {
+        conexao.executa([&](TConexao::Trabalho& t) {
+            antigas.clear();
+            TComando consulta(conexao, kSqlAntigas);
+            for (TConsulta& linha =
+                     consulta.inteiro(QStringLiteral("SEGUNDOS"), aSegundos).executaEm(t);
+                 !linha.Eof(); linha.Next()) {
+                TReivindicacaoAntiga antiga;
+                antiga.idCupom = linha.Fields(0).AsInteger();
+                const QString venda = QStringLiteral("Venda ") + linha.Fields(2).AsString();
+                antiga.descricao = linha.Fields(1).AsString() == Letras::kCancelamento
+                                       ? QStringLiteral("Cancelamento da ") + venda
+                                       : venda;
+                antiga.numeroSerie = linha.Fields(3).AsString();
+                antiga.sessao = linha.Fields(4).AsInteger();
+                antiga.minutos = linha.Fields(5).AsInteger();
+                antiga.conexao = linha.Fields(6).AsLargeInt();
+                if (!linha.Fields(9).IsNull())
+                    antiga.dono = QStringLiteral("%1 em %2")
+                                      .arg(linha.Fields(7).AsString(), linha.Fields(8).AsString());
+                antigas << antiga;
+            }
+        });
+    });
+    return antigas;
+}

@@ -51,13 +51,14 @@ TEST_F(BancoFora, TheDatabaseGoingAwayInThePassEndsItAndTheNextPassCarriesOn)
     processaCancelamentos();
 
     const QStringList linhas = log.linhas();
-    const QStringList esperadas = {u"Carregando Aparelhos SAT ..."_s,
-                                   u"Carregando Fila de Cupons de Venda ..."_s,
-                                   u"Configurando Aparelho SAT ..."_s,
-                                   u"[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR SESSOES DO APARELHO]: "_s,
-                                   QString(),
-                                   u"Carregando Fila de Cupons para Cancelamento ..."_s,
-                                   u"[ERRO MONITOR CANCELAMENTOS] [ERRO AO CONSULTAR FILA]: "_s};
+    const QStringList esperadas = {
+        u"Carregando Aparelhos SAT ..."_s,
+        u"Carregando Fila de Cupons de Venda ..."_s,
+        u"Configurando Aparelho SAT ..."_s,
+        u"[ERRO MONITOR VENDAS] [ERRO AO CONSULTAR SESSOES DO APARELHO]: "_s,
+        QString(),
+        u"Carregando Fila de Cupons para Cancelamento ..."_s,
+        u"[ERRO MONITOR CANCELAMENTOS] [ERRO AO CONSULTAR FILA]: "_s};
     ASSERT_GE(linhas.size(), esperadas.size()) << linhas.join(u'\n').toStdString();
     for (qsizetype i = 0; i < 4; ++i)
         EXPECT_EQ(linhas.at(i), esperadas.at(i));

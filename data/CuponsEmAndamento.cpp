@@ -2,6 +2,7 @@
 // before the device is called, the single transaction that ends a row, and what the recovery
 // of an interrupted call reads and writes.
 #include "common/Erro.h"
+#include "common/PontosDeMorte.h"
 #include "data/AparelhosDoMonitor.h"
 #include "data/ComPrefixo.h"
 #include "data/Comando.h"
@@ -230,6 +231,7 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
                 .inteiro(QStringLiteral("ID"), aId)
                 .executaEm(t);
             removeAndamento(conexao, t, aId, aSessaoReservada);
+            PontosDeMorte::passa(PontosDeMorte::kAntesDoFim);
         });
     } catch (const std::bad_alloc&) {
         throw;

@@ -5,6 +5,7 @@
 #include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
+#include "common/PontosDeMorte.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "sat/DataModuleSAT.h"
@@ -109,9 +110,11 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVend
         return TDesfecho::Tratada;
     }
 
+    PontosDeMorte::passa(PontosDeMorte::kReservaGravada);
     TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
     try {
         m_log.doAdicionaLog(u"Autorizando Venda "_s + aVenda.nVenda + u" ..."_s);
+        PontosDeMorte::passa(PontosDeMorte::kAntesDaChamada);
         m_sat.doAutorizaCupom(*documento);
     } catch (const EVorantis& e) {
         const bool quebrou = m_sat.AparelhoQuebrou();
@@ -121,7 +124,9 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVend
         afasta(aNumeroSerie, e.mensagem());
         return TDesfecho::Afastado;
     }
+    PontosDeMorte::passa(PontosDeMorte::kRespostaRecebida);
     m_log.doAdicionaLog(kGravandoDados);
     conclusao.gravaAutorizacao(cupom);
+    PontosDeMorte::passa(PontosDeMorte::kFimGravado);
     return TDesfecho::Tratada;
 }

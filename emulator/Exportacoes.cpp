@@ -214,6 +214,7 @@ SAT_EXPORTA const char* TrocarCodigoDeAtivacao(int numeroSessao, const char* cod
                   });
 }
 
+#ifndef SATEMULADOR_SEM_ULTIMA_SESSAO_FISCAL
 SAT_EXPORTA const char* ConsultarUltimaSessaoFiscal(int numeroSessao, const char* codigoDeAtivacao)
 {
     return atende(Funcao::ConsultarUltimaSessaoFiscal, numeroSessao,
@@ -221,3 +222,4 @@ SAT_EXPORTA const char* ConsultarUltimaSessaoFiscal(int numeroSessao, const char
                       return a.consultarUltimaSessaoFiscal(numeroSessao, texto(codigoDeAtivacao));
                   });
 }
+#endif

@@ -487,6 +487,26 @@ TEST_F(UltimaSessao, ALastSaleFromElsewhereLeavesTheClaimForTheOperator)
         << log.linhas().join(u'\n').toStdString();
 }
 
+// Without ConsultarUltimaSessaoFiscal a device has only its session list to answer from: a
+// session it does not know never reached it, and the sale goes out again, once.
+TEST_F(UltimaSessao, ADeviceWithoutTheLastSessionQueryTakesAnUnknownSessionForNeverReceived)
+{
+    const DispositivoEmulado& aparelho = registraQueGuardaSoAUltima();
+    ASSERT_TRUE(QFile::remove(aparelho.caminhoBiblioteca()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORANTIS_EMULADOR_SEM_ULTIMA_SESSAO),
+                            aparelho.caminhoBiblioteca()));
+    const qint32 venda = insereVenda(u"323"_s);
+    registraEmAndamento(venda, u"900000001"_s, 4343);
+
+    processaVendas();
+
+    esperaAutorizada(venda);
+    EXPECT_EQ(cuponsEmitidos(aparelho), 1);
+    EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 1);
+    EXPECT_EQ(chamadas(aparelho, u"ConsultarUltimaSessaoFiscal"_s), 0);
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
 // The fault first measured from outside: the answer to one sale is lost and the device, which
 // keeps only its last session, answers busy to the first question about it.
 TEST_F(UltimaSessao, ALostAnswerAndABusySessionQueryStillGiveOneCouponPerSale)

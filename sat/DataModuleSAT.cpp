@@ -80,6 +80,8 @@ TdmSAT::TdmSAT(Tdm& aDm)
     const QString relatorios = PastaBase::sob({u"CrashReports"_s});
     QDir().mkpath(relatorios);
     GuardaDeFalhaFatal::instala(QFile::encodeName(relatorios).toStdString());
+    // At start, and then at every device's set-up: a program that runs for months keeps 90 days.
+    doLimparLogSAT();
 }
 
 TdmSAT::~TdmSAT() = default;
@@ -155,8 +157,8 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
 void TdmSAT::doLimparLogSAT()
 {
     try {
-        const QString vencido = ConfiguracaoAparelho::arquivoDeLogVencido(Relogio::agora().date());
-        if (QFile::exists(vencido))
+        for (const QString& vencido :
+             ConfiguracaoAparelho::arquivosDeLogVencidos(Relogio::agora().date()))
             QFile::remove(vencido);
     } catch (...) {
         // A log that cannot be deleted now is no reason to stop a device operation.

@@ -40,6 +40,36 @@ private:
     std::unique_ptr<QFile> m_arquivo;
 };
 
+// A longer text is a document or an answer that carries one; those are saved whole in their own
+// folders, and a log line needs only their beginning.
+constexpr qsizetype kMaximoDeCaracteres = 4000;
+
+// The text on one line whatever a device or a document put in it: control characters become
+// escapes ("\\r", "\\n", "\\t", "\\xNN").
+QString umaLinha(const QString& aTexto)
+{
+    const QString texto =
+        aTexto.size() > kMaximoDeCaracteres
+            ? aTexto.left(kMaximoDeCaracteres) + QStringLiteral(" ... (%1 caracteres omitidos)")
+                                                     .arg(aTexto.size() - kMaximoDeCaracteres)
+            : aTexto;
+    QString linha;
+    linha.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (c == u'\r')
+            linha += QStringLiteral("\\r");
+        else if (c == u'\n')
+            linha += QStringLiteral("\\n");
+        else if (c == u'\t')
+            linha += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            linha += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            linha += c;
+    }
+    return linha;
+}
+
 TArquivoAberto& arquivoAberto()
 {
     static TArquivoAberto arquivo;
@@ -54,7 +84,7 @@ void grava(const QString& arquivo, const QString& texto) noexcept
         return;
     try {
         const QString linha = Relogio::agora().toString(QStringLiteral("dd/MM/yy HH:mm:ss:zzz")) +
-                              QStringLiteral(" - ") + texto + QStringLiteral("\r\n");
+                              QStringLiteral(" - ") + umaLinha(texto) + QStringLiteral("\r\n");
         arquivoAberto().escreve(arquivo, CodePage::paraCp1252(linha));
     } catch (...) {
         // Logging must never stop a command.

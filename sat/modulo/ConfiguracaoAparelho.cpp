@@ -4,6 +4,7 @@
 #include "common/PastaBase.h"
 #include "common/Regional.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -51,9 +52,21 @@ QString arquivoDeLog(const QDate& aDia)
     return PastaBase::sob({u"Log"_s, u"log_"_s + aDia.toString(u"ddMMyyyy"_s) + u".txt"_s});
 }
 
-QString arquivoDeLogVencido(const QDate& aHoje)
+QStringList arquivosDeLogVencidos(const QDate& aHoje)
 {
-    return arquivoDeLog(aHoje.addDays(-kDiasDeLog));
+    static const QRegularExpression nome(u"^log_([0-9]{8})\\.txt$"_s);
+    const QDir pasta(PastaBase::sob({u"Log"_s}));
+    const QDate limite = aHoje.addDays(-kDiasDeLog);
+    QStringList vencidos;
+    for (const QString& arquivo : pasta.entryList(QDir::Files)) {
+        const QRegularExpressionMatch achado = nome.match(arquivo);
+        if (!achado.hasMatch())
+            continue;
+        const QDate dia = QDate::fromString(achado.captured(1), u"ddMMyyyy"_s);
+        if (dia.isValid() && dia <= limite)
+            vencidos << pasta.filePath(arquivo);
+    }
+    return vencidos;
 }
 
 } // namespace ConfiguracaoAparelho

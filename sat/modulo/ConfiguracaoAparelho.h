@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // How the columns of a device row and the clock become the driver's configuration.
 namespace ConfiguracaoAparelho
@@ -22,7 +23,8 @@ double versaoDoLeiaute(const QString& aVersao);
 // The driver log of a day under the base folder: Log/log_ddmmyyyy.txt.
 QString arquivoDeLog(const QDate& aDia);
 
-// The log that the clean-up deletes on aHoje: the one dated 90 days before.
-QString arquivoDeLogVencido(const QDate& aHoje);
+// The logs that the clean-up deletes on aHoje: every Log/log_ddmmyyyy.txt dated 90 days or more
+// before it. Files of other names are not the driver's and are left alone.
+QStringList arquivosDeLogVencidos(const QDate& aHoje);
 
 } // namespace ConfiguracaoAparelho

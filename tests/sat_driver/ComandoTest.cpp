@@ -138,8 +138,9 @@ TEST_F(Comando, CommandTextsInTheLog)
                  QStringLiteral(" CFe35150908723218000186599000040190000360539948 "),
                  " <CFeCanc/>\r\n");
          },
+         // Control characters are escaped: one event, one line.
          QStringLiteral("CancelarUltimaVenda(  CFe35150908723218000186599000040190000360539948 ,  "
-                        "<CFeCanc/>\r\n )")},
+                        "<CFeCanc/>\\r\\n )")},
         {[this] { m_driver.AtivarSAT(1, QStringLiteral("39.061.528/0001-40"), 35); },
          QStringLiteral("AtivarSAT( 1, 39061528000140, 35 )")},
         {[this] {

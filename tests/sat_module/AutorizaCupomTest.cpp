@@ -242,13 +242,18 @@ TEST_F(AutorizaCupom, PropertiesDescribeTheAuthorisedSale)
     EXPECT_EQ(infCFe->valor(u"ide/nserieSAT"_s), u"900004019"_s);
     EXPECT_EQ(modSat->Retorno(), 6000);
 
-    // Session and message as the answer carried them, read from the driver log.
+    // Session and message as the answer carried them; the driver log keeps the answer's beginning
+    // on one line (the document is saved whole).
     const int sessao = sessaoDoEnvio();
     EXPECT_EQ(modSat->NumeroSessao(), sessao);
-    const QString prefixoResposta = u"NumeroSessao: %1 - Resposta:"_s.arg(sessao);
-    const QStringList respostas = logDoDriver().filter(prefixoResposta);
+    const QString resposta = modSat->satDriver.RespostaComando();
+    const QString linhaInteira = u"NumeroSessao: %1 - Resposta:"_s.arg(sessao) + resposta;
+    ASSERT_GT(linhaInteira.size(), 4000) << "the answer carries a document";
+    const QStringList respostas = logDoDriver().filter(linhaInteira.left(40));
     ASSERT_EQ(respostas.size(), 1);
-    const QStringList campos = respostas.first().mid(prefixoResposta.size()).split(u'|');
+    EXPECT_EQ(respostas.first(), linhaInteira.left(4000) + u" ... (%1 caracteres omitidos)"_s.arg(
+                                                               linhaInteira.size() - 4000));
+    const QStringList campos = resposta.split(u'|');
     ASSERT_GE(campos.size(), 7);
     EXPECT_EQ(campos[1], u"06000"_s);
     EXPECT_EQ(modSat->Mensagem(), campos[3].trimmed());

@@ -63,9 +63,7 @@ TEST_F(CancelaCupom, CancelsTheSaleJustAuthorised)
     EXPECT_NE(modSat->NumeroCupomCanc(), numeroCancAntes);
 
     // The document comes back exactly as the device returned it, with nothing put in front.
-    const QStringList respostas = logDoDriver().filter(u" - Resposta:"_s);
-    ASSERT_FALSE(respostas.isEmpty());
-    const QStringList campos = respostas.last().split(u'|');
+    const QStringList campos = modSat->satDriver.RespostaComando().split(u'|');
     ASSERT_GE(campos.size(), 7);
     EXPECT_EQ(cancelamento, QByteArray::fromBase64(campos[6].toLatin1()));
     EXPECT_EQ(conteudoDoArquivo(

@@ -436,20 +436,28 @@ TEST_F(ConfiguraSAT, EmptyPathFindsSatDllThroughTheLibrarySearch)
     EXPECT_EQ(buscado.linhasDoLog().filter(u"|ConsultarSAT("_s).size(), 1);
 }
 
-TEST_F(ConfiguraSAT, CleanUpDeletesOnlyTheLogOfNinetyDaysAgo)
+// Every log dated 90 days or more before today goes, however long the program was off; files that
+// are not the driver's logs stay.
+TEST_F(ConfiguraSAT, CleanUpDeletesEveryLogOfNinetyDaysAgoOrOlder)
 {
     const RelogioParado relogio(QDateTime(QDate(2023, 11, 4), QTime(10, 15)));
     QDir().mkpath(base.arquivo(u"Log"_s));
-    const QStringList antigos = {u"log_05082023.txt"_s, u"log_06082023.txt"_s,
-                                 u"log_07082023.txt"_s, u"log_04082023.txt"_s};
-    for (const QString& nome : antigos)
+    const QStringList arquivos = {
+        u"log_05082023.txt"_s, u"log_06082023.txt"_s, u"log_07082023.txt"_s,  u"log_04082023.txt"_s,
+        u"log_01012021.txt"_s, u"log_99999999.txt"_s, u"notas_01012021.txt"_s};
+    for (const QString& nome : arquivos)
         escreveArquivo(base.arquivo(u"Log/"_s + nome), "antigo\r\n");
 
     modSat->doConfiguraSAT(kSerie);
 
     EXPECT_EQ(arquivosSob(base.arquivo(u"Log"_s)),
-              (QStringList{u"log_04082023.txt"_s, u"log_04112023.txt"_s, u"log_05082023.txt"_s,
-                           u"log_07082023.txt"_s}));
+              (QStringList{u"log_04112023.txt"_s, u"log_07082023.txt"_s, u"log_99999999.txt"_s,
+                           u"notas_01012021.txt"_s}));
+
+    // A program starting after a long time off cleans up before any device is set up.
+    escreveArquivo(base.arquivo(u"Log/log_01022023.txt"_s), "antigo\r\n");
+    const TdmSAT recemIniciado(*modDados);
+    EXPECT_FALSE(QFile::exists(base.arquivo(u"Log/log_01022023.txt"_s)));
 }
 
 TEST_F(ConfiguraSAT, CleanUpThatCannotDeleteIsIgnored)

@@ -1,11 +1,13 @@
 #include "app/InstanciaUnica.h"
 
+#include "common/PastaBase.h"
 #include "platform/Sessao.h"
 
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 
 namespace
 {
@@ -23,6 +25,15 @@ TInstanciaUnica::TInstanciaUnica(const QString& aNome, QObject* aPai)
 
 TInstanciaUnica::~TInstanciaUnica() = default;
 
+QString TInstanciaUnica::endereco(const QString& aNome)
+{
+    QString pasta = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (pasta.isEmpty())
+        pasta = PastaBase::caminho();
+    return QString::fromStdString(
+        Sessao::enderecoLocal(QDir::cleanPath(pasta).toStdString(), aNome.toStdString()));
+}
+
 QString TInstanciaUnica::nomeDaSessao()
 {
     return QStringLiteral("Vorantis-") + QString::fromStdString(Sessao::identificador());
@@ -31,15 +42,15 @@ QString TInstanciaUnica::nomeDaSessao()
 bool TInstanciaUnica::tornaPrimeira()
 {
     // Two copies started at the same moment take turns here, so that only one of them listens.
-    QLockFile vez(QDir(QDir::tempPath()).filePath(m_nome + QStringLiteral(".lock")));
+    QLockFile vez(endereco(m_nome) + QStringLiteral(".lock"));
     vez.lock();
     if (pedeRestauracao())
         return false;
     // Nobody answers: any socket left there belongs to a copy that ended without closing it.
-    QLocalServer::removeServer(m_nome);
+    QLocalServer::removeServer(endereco(m_nome));
     auto servidor = std::make_unique<QLocalServer>();
     servidor->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!servidor->listen(m_nome))
+    if (!servidor->listen(endereco(m_nome)))
         return true;
     m_servidor = std::move(servidor);
     connect(m_servidor.get(), &QLocalServer::newConnection, this, &TInstanciaUnica::atendeConexao);
@@ -49,7 +60,7 @@ bool TInstanciaUnica::tornaPrimeira()
 bool TInstanciaUnica::pedeRestauracao()
 {
     QLocalSocket socket;
-    socket.connectToServer(m_nome);
+    socket.connectToServer(endereco(m_nome));
     if (!socket.waitForConnected(kEsperaMs))
         return false;
     socket.write(kPedido);

@@ -7,8 +7,8 @@
 class QLocalServer;
 
 // One copy of the program per user session. The first copy listens on a local socket named after
-// the program and the user; a later copy finds it there, asks it to bring its window back and
-// ends without showing anything.
+// the program and the user, in a folder only that user can write; a later copy finds it there, asks
+// it to bring its window back and ends without showing anything.
 class TInstanciaUnica final : public QObject
 {
     Q_OBJECT
@@ -23,6 +23,9 @@ public:
 
     // "Vorantis" and the user the process runs as.
     static QString nomeDaSessao();
+    // Where the socket of that name listens: in the session's own runtime folder (XDG_RUNTIME_DIR,
+    // which only the user can write), or the base folder when there is none.
+    static QString endereco(const QString& aNome);
 
 signals:
     // A later copy was started.

@@ -10,4 +10,9 @@ std::string identificador()
     return std::to_string(getuid());
 }
 
+std::string enderecoLocal(const std::string& aPastaPrivada, const std::string& aNome)
+{
+    return aPastaPrivada + "/" + aNome;
+}
+
 } // namespace Sessao

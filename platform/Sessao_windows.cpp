@@ -12,4 +12,10 @@ std::string identificador()
     return "sessao-" + std::to_string(sessao);
 }
 
+std::string enderecoLocal(const std::string& aPastaPrivada, const std::string& aNome)
+{
+    (void)aPastaPrivada;
+    return aNome;
+}
+
 } // namespace Sessao

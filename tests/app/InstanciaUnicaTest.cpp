@@ -5,6 +5,7 @@
 #include "support/Espera.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -51,13 +52,29 @@ TEST(InstanciaUnica, AfterTheFirstCopyEndsTheNextStartIsTheFirstAgain)
 TEST(InstanciaUnica, ASocketLeftBehindByACopyThatDiedDoesNotBlockTheStart)
 {
     const QString nome = nomeUnico();
-    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-    escreveArquivo(caminho, "restos");
+    escreveArquivo(TInstanciaUnica::endereco(nome), "restos");
 
     TInstanciaUnica primeira(nome);
     EXPECT_TRUE(primeira.tornaPrimeira());
     TInstanciaUnica segunda(nome);
     EXPECT_FALSE(segunda.tornaPrimeira()) << "the first copy listens again";
+}
+
+// The shared temporary folder lets any user create a file of the socket's or the lock's name
+// first; the session's own folder does not.
+TEST(InstanciaUnica, TheSocketAndItsLockLiveInAFolderOnlyTheUserCanWrite)
+{
+    const QString nome = nomeUnico();
+    TInstanciaUnica primeira(nome);
+    ASSERT_TRUE(primeira.tornaPrimeira());
+
+    const QFileInfo socket(TInstanciaUnica::endereco(nome));
+    EXPECT_TRUE(socket.exists()) << socket.filePath().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(nome)));
+    const QFileInfo pasta(socket.path());
+    EXPECT_EQ(pasta.ownerId(), getuid());
+    EXPECT_EQ(pasta.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST(InstanciaUnica, TheSessionNameIsTheProgramAndTheUser)
@@ -89,7 +106,7 @@ TEST(InstanciaUnica, TheProgramStartedTwiceLeavesOnlyTheFirstCopyRunning)
     // The first copy is listening once a client can reach it.
     ASSERT_TRUE(esperaAte([] {
         QLocalSocket sonda;
-        sonda.connectToServer(TInstanciaUnica::nomeDaSessao());
+        sonda.connectToServer(TInstanciaUnica::endereco(TInstanciaUnica::nomeDaSessao()));
         const bool ouvindo = sonda.waitForConnected(200);
         sonda.abort();
         return ouvindo;

@@ -2,6 +2,7 @@
 
 #include "common/PastaBase.h"
 #include "common/Relogio.h"
+#include "platform/GravacaoEmDisco.h"
 #include "sat/driver/SatErro.h"
 #include "sat/driver/TextoSat.h"
 
@@ -81,6 +82,9 @@ QString grava(const QString& pasta, const QString& nome, const QByteArray& conte
         !arquivo.commit())
         throw ESatErro(QStringLiteral("Não foi possível gravar o arquivo: %1\r\n%2")
                            .arg(caminho, arquivo.errorString()));
+    // The copy of an authorised document is kept for the tax authority: its name in the folder
+    // must survive a power cut as well as its contents, which QSaveFile already synced.
+    GravacaoEmDisco::sincronizaPasta(QFile::encodeName(pasta).toStdString());
     return caminho;
 }
 

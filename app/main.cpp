@@ -6,12 +6,34 @@
 #include "app/ReportadorDeFalhas.h"
 #include "app/SinaisDeParada.h"
 #include "common/Memoria.h"
+#include "common/OpcoesDoPrograma.h"
 #include "widgets/Mensagens.h"
 
+#include <cstdio>
 #include <memory>
+
+namespace
+{
+
+const QString kUso = QStringLiteral(
+    "uso: vorantis [--pasta-base PASTA]\n"
+    "A janela do Vorantis: monitora a fila de cupons do banco de Config.ini (lido da "
+    "pasta atual)\ne leva cada cupom a um aparelho SAT.\n"
+    "  --pasta-base PASTA  pasta de logs e documentos (padrão: VORANTIS_BASE ou a "
+    "pasta fixa)\n"
+    "  --help              esta ajuda\n"
+    "  --version           a versão\n");
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // Answered before the window's application starts, which needs a display.
+    if (const auto resposta =
+            OpcoesDoPrograma::resposta(argc, argv, QStringLiteral("vorantis"), kUso)) {
+        std::fputs(resposta->toUtf8().constData(), stdout);
+        return 0;
+    }
     fixaLimitesDeMemoria();
     TAplicacao aplicacao(argc, argv);
     // No display name: Qt would append it to every window's caption on X11.

@@ -6,10 +6,24 @@
 #include "app/servico/ServicoMonitor.h"
 #include "common/Erro.h"
 #include "common/Memoria.h"
+#include "common/OpcoesDoPrograma.h"
 #include "platform/AvisoDeParada.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+
+namespace
+{
+
+const QString kUso = QStringLiteral(
+    "uso: vorantisd [--pasta-base PASTA]\n"
+    "Monitora a fila de cupons do banco de Config.ini (lido da pasta atual) e leva cada cupom a um "
+    "aparelho SAT,\nsem janela; SIGINT ou SIGTERM encerram depois do cupom em mãos.\n"
+    "  --pasta-base PASTA  pasta de logs e documentos (padrão: VORANTIS_BASE ou a pasta fixa)\n"
+    "  --help              esta ajuda\n"
+    "  --version           a versão\n");
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +31,11 @@ int main(int argc, char* argv[])
     // A closed output must not end the service: the write fails and the pass reports it.
     ignoraEscritaSemLeitor();
     QCoreApplication aplicacao(argc, argv);
+    if (const auto resposta =
+            OpcoesDoPrograma::resposta(aplicacao.arguments(), QStringLiteral("vorantisd"), kUso)) {
+        std::fputs(resposta->toUtf8().constData(), stdout);
+        return 0;
+    }
     if (const QString erro = PastaBaseDoInicio::aplica(aplicacao.arguments()); !erro.isEmpty()) {
         std::fprintf(stderr, "%s\n", erro.toUtf8().constData());
         return 2;

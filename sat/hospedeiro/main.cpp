@@ -6,6 +6,7 @@
 #include "sat/hospedeiro/CanalPadrao.h"
 
 #include <cstdio>
+#include <cstring>
 
 #ifndef _WIN32
 #include <chrono>
@@ -15,6 +16,11 @@
 #endif
 
 using namespace QuadroHospedeiro;
+
+// The Windows test build of the host is a project of its own, without the version.
+#ifndef VORANTIS_VERSION
+#define VORANTIS_VERSION "(sem versão)"
+#endif
 
 namespace
 {
@@ -68,6 +74,16 @@ void segueOMonitor()
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::puts("uso: vorantis-sat-host [PASTA-DE-RELATORIOS]\n"
+                  "Atende a biblioteca de um aparelho SAT para o Vorantis pela entrada e pela "
+                  "saída padrão;\nquem o inicia é o próprio Vorantis (ISOLAR_APARELHOS=1).");
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("vorantis-sat-host " VORANTIS_VERSION);
+        return 0;
+    }
 #ifndef _WIN32
     segueOMonitor();
 #endif

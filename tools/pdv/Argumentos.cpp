@@ -124,5 +124,6 @@ QString textoDeUso()
         "[--esperar SEGUNDOS]\n"
         "     vorantis-pdv carga --vendas N [--caixas K] [--documento ARQUIVO.xml] "
         "[--esperar SEGUNDOS] [--pausa-maxima MS] [--latencias ARQUIVO]\n"
+        "     vorantis-pdv --help | --version\n"
         "saída: 0 cupom F, 1 cupom E, 2 tempo esgotado, 3 erro de uso, arquivo ou conexão\n");
 }

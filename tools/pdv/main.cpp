@@ -1,4 +1,5 @@
 #include "common/Erro.h"
+#include "common/OpcoesDoPrograma.h"
 #include "tools/pdv/Argumentos.h"
 #include "tools/pdv/Carga.h"
 #include "tools/pdv/Documento.h"
@@ -53,8 +54,10 @@ int umCupom(const TArgumentosPdv& a)
     pedido.documento = leDocumento(a.arquivo);
     pedido.caixa = a.caixa;
     pedido.serie = a.serie;
+    // Month, day and time to the second: at most 1231235959, which a point of sale's INTEGER
+    // column takes.
     pedido.venda = a.venda.isEmpty()
-                       ? QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmsszzz"))
+                       ? QDateTime::currentDateTime().toString(QStringLiteral("MMddHHmmss"))
                        : a.venda;
     TPontoDeVenda pdv;
     pdv.conecta();
@@ -128,6 +131,11 @@ int carga(const TArgumentosPdv& a)
 int main(int argc, char* argv[])
 {
     QCoreApplication aplicacao(argc, argv);
+    if (const auto resposta = OpcoesDoPrograma::resposta(
+            aplicacao.arguments(), QStringLiteral("vorantis-pdv"), textoDeUso())) {
+        escreve(stdout, *resposta);
+        return kFinalizado;
+    }
     TArgumentosPdv argumentos;
     try {
         argumentos = leArgumentos(aplicacao.arguments().mid(1));

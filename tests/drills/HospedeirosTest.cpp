@@ -259,4 +259,50 @@ TEST_F(Exercicio, TwoMonitorsDrivingTheirOwnDevicesSurviveTheKillOfOne)
         << usados.join(u' ').toStdString();
 }
 
+// Two monitors share the queue, each driving a device that cannot serve it (one always busy, one
+// whose library crashes before every sale, in its host) and a healthy one: the healthy devices
+// end every sale once, the others issue nothing, and both monitors keep running.
+TEST_F(Exercicio, TwoMonitorsWithABusyAndABrokenDeviceStillEndEverySaleOnce)
+{
+    configura(ChavesIni::kIsolarAparelhos, u"1"_s);
+    ConfiguracaoEmulador ocupado = ConfiguracaoEmulador::pronta();
+    ocupado.ocupado = true;
+    ConfiguracaoEmulador quebrado = ConfiguracaoEmulador::pronta();
+    quebrado.falharAntesDeEmitir = 1000;
+    const DispositivoEmulado& aparelhoOcupado = registraAparelho(u"900000001"_s, 0, ocupado);
+    // Slow enough that the second monitor gets its share of the queue.
+    registraAparelho(u"900000002"_s, 300);
+    const DispositivoEmulado& aparelhoQuebrado = registraAparelho(u"900000003"_s, 0, quebrado);
+    registraAparelho(u"900000004"_s, 0);
+    const QList<qint32> vendas = insereVendas(30);
+
+    PastaDeTeste trabalhoB;
+    PastaDeTeste baseB;
+    const QString configB = trabalhoB.arquivo(u"Config.ini"_s);
+    ASSERT_TRUE(QFile::copy(trabalho.configIni(), configB));
+    configura(ChavesIni::kAparelhos, u"900000001, 900000002"_s);
+    configuraEm(configB, ChavesIni::kAparelhos, u"900000003, 900000004"_s);
+
+    auto a = inicia();
+    ServicoEmExercicio b(trabalhoB.caminho(), baseB.caminho());
+    ASSERT_TRUE(a->esperaAte(
+        [&] {
+            b.aguarda(0);
+            return processadas(vendas) == vendas.size();
+        },
+        90000))
+        << a->relato().toStdString() << b.relato().toStdString();
+
+    b.aguarda(200);
+
+    esperaUmCupomPorVenda(vendas);
+    EXPECT_EQ(cuponsEmitidos(aparelhoOcupado), 0);
+    EXPECT_EQ(cuponsEmitidos(aparelhoQuebrado), 0);
+    EXPECT_FALSE(b.saida().filter(u"terminou durante EnviarDadosVenda"_s).isEmpty())
+        << "the broken library was called and crashed in its host\n"
+        << b.relato().toStdString();
+    EXPECT_TRUE(a->rodando());
+    EXPECT_TRUE(b.rodando());
+}
+
 } // namespace

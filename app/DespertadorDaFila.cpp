@@ -2,7 +2,6 @@
 
 #include "app/CicloMonitor.h"
 #include "app/LogMonitor.h"
-#include "app/passes/LogSeguro.h"
 #include "data/ChavesConexao.h"
 #include "data/Consulta.h"
 #include "data/EventosFb.h"
@@ -193,11 +192,7 @@ void TDespertadorDaFila::desliga()
 void ligaDespertador(TCicloMonitor& aCiclo, TDespertadorDaFila& aDespertador, ILogMonitor& aLog)
 {
     QObject::connect(&aDespertador, &TDespertadorDaFila::situacaoMudou, &aCiclo,
-                     [&aLog](const QString& aLinha) {
-                         // A log that cannot take the line (a closed output) must not end the
-                         // program from an event handler.
-                         TLogSeguro(aLog).doAdicionaLog(aLinha);
-                     });
+                     [&aLog](const QString& aLinha) { aLog.doAdicionaLog(aLinha); });
     QObject::connect(&aCiclo, &TCicloMonitor::monitorandoMudou, &aDespertador,
                      [&aDespertador](bool aMonitorando) {
                          if (aMonitorando)

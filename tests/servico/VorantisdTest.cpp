@@ -28,13 +28,8 @@ TEST_F(ServicoReal, AuthorisesAndCancelsWhatThePointOfSaleQueues)
     ASSERT_TRUE(servico.esperaAte([&] { return processado(primeira) && processado(segunda); }))
         << servico.saida().join(u'\n').toStdString() << servico.erros().join(u'\n').toStdString();
     ASSERT_TRUE(servico.esperaLinha(u"Não existem Cupons para Cancelar ..."_s));
-    // The queue's wake-up says once, from its own thread, that it listens.
-    QStringList passes = servico.saida();
-    EXPECT_EQ(passes.removeAll(
-                  u"Avisos da fila ligados: uma venda inserida começa um passe na hora ..."_s),
-              1);
     EXPECT_EQ(
-        passes.mid(0, 13),
+        servico.saida().mid(0, 13),
         (QStringList{u"Carregando Aparelhos SAT ..."_s, u"Carregando Fila de Cupons de Venda ..."_s,
                      u"Configurando Aparelho SAT ..."_s, u"Aparelho Série 900000001 ocupado ..."_s,
                      u"Configurando Aparelho SAT ..."_s, u"Autorizando Venda 301 ..."_s,

@@ -1,9 +1,7 @@
 #include "app/DespertadorDaFila.h"
 
 #include "app/CicloMonitor.h"
-#include "app/LogMonitor.h"
 #include "data/ChavesConexao.h"
-#include "data/Consulta.h"
 #include "data/EventosFb.h"
 
 #include <QTimer>
@@ -13,23 +11,6 @@ namespace
 
 // How often a registered interest checks its attachment, and an unregistered one tries again.
 constexpr int kVerificacaoMs = 2000;
-
-const QString kSqlGatilho = QStringLiteral(
-    "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TR_TB_CUPOM_AVISO' AND "
-    "COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0");
-
-const QString kLigados =
-    QStringLiteral("Avisos da fila ligados: uma venda inserida começa um passe na hora ...");
-const QString kSemGatilho =
-    QStringLiteral("Avisos da fila sem efeito: o banco não tem o gatilho TR_TB_CUPOM_AVISO "
-                   "(./scripts/upgrade-database o cria); a fila é lida a cada intervalo ...");
-
-QString desligados(const std::exception& aMotivo)
-{
-    return QStringLiteral("Avisos da fila desligados (%1); a fila é lida a cada intervalo até que "
-                          "voltem ...")
-        .arg(QString::fromUtf8(aMotivo.what()).simplified());
-}
 
 } // namespace
 
@@ -63,27 +44,22 @@ public:
         m_ligado = false;
         m_verificacao.stop();
         m_eventos.fecha();
-        // Started again, the listening says again how it is.
-        m_situacao.clear();
         emit registroMudou(false);
     }
 
 signals:
     void aviso();
     void registroMudou(bool aRegistrado);
-    void situacaoMudou(const QString& aLinha);
 
 private:
     void registra()
     {
         try {
             m_eventos.registra();
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             m_caiu = true;
-            informa(desligados(e));
             return;
         }
-        informa(temGatilho() ? kLigados : kSemGatilho);
         emit registroMudou(true);
         if (std::exchange(m_caiu, false))
             emit aviso();
@@ -116,30 +92,6 @@ private:
         }
     }
 
-    // A database without the trigger never announces anything: the queue is then read at each
-    // tick only, which the operator should know.
-    bool temGatilho()
-    {
-        try {
-            TConsulta gatilho(m_eventos.conexao());
-            gatilho.setSQL(kSqlGatilho);
-            gatilho.Open();
-            return gatilho.Fields(0).AsInteger() > 0;
-        } catch (const std::exception&) {
-            // Not knowing is no reason to say the database lacks it.
-            return true;
-        }
-    }
-
-    // One line per change of how the listening goes, not one per attempt.
-    void informa(const QString& aLinha)
-    {
-        if (aLinha == m_situacao)
-            return;
-        m_situacao = aLinha;
-        emit situacaoMudou(aLinha);
-    }
-
     void perdeu()
     {
         m_eventos.fecha();
@@ -152,7 +104,6 @@ private:
     QTimer m_verificacao{this};
     bool m_ligado = false;
     bool m_caiu = false;
-    QString m_situacao;
 };
 
 TDespertadorDaFila::TDespertadorDaFila(QObject* aPai)
@@ -163,7 +114,6 @@ TDespertadorDaFila::TDespertadorDaFila(QObject* aPai)
     m_escuta->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_escuta, &QObject::deleteLater);
     connect(m_escuta, &TEscutaDaFila::aviso, this, &TDespertadorDaFila::aviso);
-    connect(m_escuta, &TEscutaDaFila::situacaoMudou, this, &TDespertadorDaFila::situacaoMudou);
     connect(m_escuta, &TEscutaDaFila::registroMudou, this, [this](bool aRegistrado) {
         m_registrado = aRegistrado;
         emit registroMudou(aRegistrado);
@@ -189,10 +139,8 @@ void TDespertadorDaFila::desliga()
     QMetaObject::invokeMethod(m_escuta, [escuta = m_escuta] { escuta->desliga(); });
 }
 
-void ligaDespertador(TCicloMonitor& aCiclo, TDespertadorDaFila& aDespertador, ILogMonitor& aLog)
+void ligaDespertador(TCicloMonitor& aCiclo, TDespertadorDaFila& aDespertador)
 {
-    QObject::connect(&aDespertador, &TDespertadorDaFila::situacaoMudou, &aCiclo,
-                     [&aLog](const QString& aLinha) { aLog.doAdicionaLog(aLinha); });
     QObject::connect(&aCiclo, &TCicloMonitor::monitorandoMudou, &aDespertador,
                      [&aDespertador](bool aMonitorando) {
                          if (aMonitorando)

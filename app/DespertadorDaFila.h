@@ -32,9 +32,6 @@ public:
 signals:
     void aviso();
     void registroMudou(bool aRegistrado);
-    // One line for the log each time the listening changes: on, on a database without the
-    // trigger (so without effect), or off with the reason.
-    void situacaoMudou(const QString& aLinha);
 
 private:
     QThread m_thread;
@@ -42,9 +39,8 @@ private:
     std::atomic<bool> m_registrado{false};
 };
 
-class ILogMonitor;
 class TCicloMonitor;
 
 // Has the monitor's cycle listen while it runs: a wake-up starts a pass at once, or right after
-// the one in progress; aLog gets a line whenever the listening changes.
-void ligaDespertador(TCicloMonitor& aCiclo, TDespertadorDaFila& aDespertador, ILogMonitor& aLog);
+// the one in progress.
+void ligaDespertador(TCicloMonitor& aCiclo, TDespertadorDaFila& aDespertador);

@@ -40,11 +40,6 @@ TEST_F(ServicoDespertado, ASaleInsertedWhileTheServiceWaitsIsAuthorisedLongBefor
     ASSERT_TRUE(servico.encerra(SIGTERM));
     EXPECT_EQ(servico.codigoDeSaida(), 0);
     EXPECT_EQ(servico.erros(), QStringList());
-    EXPECT_EQ(servico.saida()
-                  .filter(u"Avisos da fila ligados: uma venda inserida começa um passe na hora "
-                          "..."_s)
-                  .size(),
-              1);
 }
 
 TEST_F(ServicoDespertado, WithoutTheTriggerASaleWaitsForTheTickAsBefore)
@@ -54,11 +49,7 @@ TEST_F(ServicoDespertado, WithoutTheTriggerASaleWaitsForTheTickAsBefore)
     const qint32 venda = insere(u"V"_s, u"701"_s, vendaDeAmostra());
 
     EXPECT_FALSE(servico.esperaAte([&] { return processado(venda); }, 4000));
-    EXPECT_EQ(servico.saida(),
-              QStringList{u"Avisos da fila sem efeito: o banco não tem o gatilho "
-                          "TR_TB_CUPOM_AVISO (./scripts/upgrade-database o cria); a fila é lida a "
-                          "cada intervalo ..."_s})
-        << "no pass before the first tick, and the operator told why";
+    EXPECT_EQ(servico.saida(), QStringList()) << "no pass before the first tick";
     ASSERT_TRUE(servico.encerra(SIGTERM));
     EXPECT_EQ(servico.codigoDeSaida(), 0);
 }

@@ -45,8 +45,9 @@ CREATE INDEX IX_TB_APARELHO_SAT_SERIE ON TB_APARELHO_SAT (NUMERO_SERIE);
    called and removed in the transaction that stores the device's answer, so that after a crash
    or an outage the monitor asks the device what became of that session instead of sending the
    coupon again. The primary key is also the claim: no two monitors can have one coupon in flight.
-   CONEXAO is the owner's attachment (CURRENT_CONNECTION): while it lives, nobody else touches
-   the row. FALHAS counts the crashes of the device's library while it handled this coupon. */
+   CONEXAO is the owner's attachment (CURRENT_CONNECTION) and DONO the owning monitor's identity
+   (see TB_DONO_APARELHO), both shown when a claim stays open too long; only the monitor that
+   holds the device's lease touches the row. FALHAS is no longer written (see TB_FALHA_APARELHO). */
 CREATE TABLE TB_CUPOM_EM_ANDAMENTO (
     ID_CUPOM      INTEGER NOT NULL,
     TIPO_CUPOM    VARCHAR(1) NOT NULL,
@@ -55,7 +56,24 @@ CREATE TABLE TB_CUPOM_EM_ANDAMENTO (
     CONEXAO       BIGINT NOT NULL,
     FALHAS        INTEGER DEFAULT 0 NOT NULL,
     INICIO        TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+    DONO          VARCHAR(40),
     CONSTRAINT PK_TB_CUPOM_EM_ANDAMENTO PRIMARY KEY (ID_CUPOM)
+);
+
+/* Which monitor drives each device: a lease that its owner renews while it runs. DONO is the
+   monitor's identity, kept in its base folder, so a monitor that reconnects or restarts is still
+   the owner; DESCRICAO says who that is (program, process, computer). Only the owner probes,
+   claims for, sends to and recovers on the device. Another monitor may take the device over
+   only once EXPIRA (server time) has passed, which the owner sets at each renewal to the
+   lease's validity plus the longest device call it allows plus a margin, so that no call the
+   owner started can still be running then. */
+CREATE TABLE TB_DONO_APARELHO (
+    NUMERO_SERIE VARCHAR(20) NOT NULL,
+    DONO         VARCHAR(40) NOT NULL,
+    DESCRICAO    VARCHAR(200),
+    BATIMENTO    TIMESTAMP NOT NULL,
+    EXPIRA       TIMESTAMP NOT NULL,
+    CONSTRAINT PK_TB_DONO_APARELHO PRIMARY KEY (NUMERO_SERIE)
 );
 
 /* Crashes of a device's library (in process or in its host) while it handled a coupon, counted

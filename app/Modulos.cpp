@@ -2,6 +2,8 @@
 
 #include "app/RelatorioDeFalha.h"
 #include "app/passes/EtapasDosPasses.h"
+#include "app/passes/TravaDoMonitor.h"
+#include "common/Erro.h"
 #include "data/ChavesConexao.h"
 #include "data/DataModule.h"
 #include "sat/DataModuleSAT.h"
@@ -39,8 +41,31 @@ bool criaModulos(const TAoFalharCriacao& aAoFalhar)
     return true;
 }
 
+namespace
+{
+
+// A monitor that stops hands its devices over at once instead of letting their leases run out.
+// Not while another program of this base folder is in a pass: it is the same owner.
+void liberaPosses()
+{
+    if (!dm || !dm->conexao.Connected())
+        return;
+    try {
+        const std::optional<TTravaDoMonitor> trava = TTravaDoMonitor::tenta();
+        if (!trava)
+            return;
+        TTurno turno(dm->uso());
+        dm->doLiberaPosses();
+    } catch (const EVorantis&) {
+        // The leases then run out by themselves.
+    }
+}
+
+} // namespace
+
 void liberaModulos()
 {
+    liberaPosses();
     dmSAT = nullptr;
     g_dmSAT.reset();
     dm = nullptr;

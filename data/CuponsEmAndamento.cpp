@@ -49,7 +49,7 @@ const QString kSqlEncerraSemEnvio = QStringLiteral(
     "WHERE ID = :ID");
 const QString kSqlInsereAndamento = QStringLiteral(
     "INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
-    "CONEXAO) VALUES (:ID, :TIPO, :SERIE, :SESSAO, CURRENT_CONNECTION)");
+    "CONEXAO, DONO) VALUES (:ID, :TIPO, :SERIE, :SESSAO, CURRENT_CONNECTION, :DONO)");
 const QString kSqlIncrementaAutorizacoes =
     QStringLiteral("UPDATE TB_APARELHO_SAT SET AUTORIZACOES = (COALESCE(AUTORIZACOES, 0) + 1) "
                    "WHERE NUMERO_SERIE = :NUMERO_SERIE");
@@ -69,16 +69,16 @@ const QString kSqlFinalizaEmPartes = QStringLiteral(
     "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = :PROCESSAMENTO, STATUS_CUPOM = :CUPOM, "
     "TENTATIVAS = COALESCE(TENTATIVAS, 0) + :MAIS WHERE ID = :ID AND STATUS_PROCESSAMENTO = "
     ":AGUARDANDO");
-// Records of this attachment, and of attachments that no longer exist (a monitor that died, or
-// any record after the server was restarted). A record whose owner is alive belongs to a call
-// in progress elsewhere and is left alone.
+// Records on devices that no other monitor holds: this monitor's own, and those another monitor
+// left when it stopped renewing its lease. A record on a device another monitor holds may be a
+// call in progress there, even while that monitor's connection is down, and is left alone.
 const QString kSqlEmAndamento = QStringLiteral(
     "SELECT E.ID_CUPOM, E.TIPO_CUPOM, E.NUMERO_SERIE, E.NUMERO_SESSAO, C.N_VENDA, "
     "COALESCE((SELECT F.FALHAS FROM TB_FALHA_APARELHO F WHERE F.NUMERO_SERIE = E.NUMERO_SERIE "
     "AND F.ID_CUPOM = E.ID_CUPOM), 0) AS FALHAS "
     "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
-    "WHERE (E.CONEXAO = CURRENT_CONNECTION OR NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
-    "WHERE A.MON$ATTACHMENT_ID = E.CONEXAO))%1 ORDER BY E.ID_CUPOM");
+    "WHERE NOT EXISTS (SELECT 1 FROM TB_DONO_APARELHO D WHERE D.NUMERO_SERIE = E.NUMERO_SERIE "
+    "AND D.DONO <> :DONO AND D.EXPIRA >= CURRENT_TIMESTAMP)%1 ORDER BY E.ID_CUPOM");
 
 // The in-flight record of the call is gone: someone else ended the coupon.
 class EReservaPerdida final : public EVorantis
@@ -164,6 +164,11 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                 TComando(conexao, kSqlTravaAparelho)
                     .texto(QStringLiteral("SERIE"), aNumeroSerie)
                     .executaEm(t);
+                reserva.posse = assumeAparelhoEm(t, aNumeroSerie);
+                if (!reserva.posse.nossa) {
+                    reserva.situacao = TReserva::TSituacao::DeOutroMonitor;
+                    return;
+                }
                 TComando pendentes(conexao, kSqlReivindicacoesDoAparelho);
                 if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
                         .executaEm(t)
@@ -189,6 +194,7 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("SERIE"), aNumeroSerie)
                     .inteiro(QStringLiteral("SESSAO"), aSessao)
+                    .texto(QStringLiteral("DONO"), identidade().dono)
                     .executaEm(t);
                 registraSessao(t, aNumeroSerie, aSessao);
                 TComando(conexao, kSqlIncrementaAutorizacoes)
@@ -380,6 +386,7 @@ void Tdm::doCarregaCuponsEmAndamento()
         qryEmAndamento.setSQL(kSqlEmAndamento.arg(
             AparelhosDoMonitor::filtro(QStringLiteral("E.NUMERO_SERIE"), aparelhos)));
         AparelhosDoMonitor::liga(qryEmAndamento, aparelhos);
+        qryEmAndamento.ParamByName(QStringLiteral("DONO")).setAsString(identidade().dono);
         qryEmAndamento.Open();
         qryEmAndamento.First();
     });

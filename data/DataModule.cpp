@@ -66,6 +66,19 @@ Tdm::Tdm()
     };
 }
 
+Tdm::Tdm(IdentidadeDoMonitor::TIdentidade aIdentidade)
+    : Tdm()
+{
+    m_identidade = std::move(aIdentidade);
+}
+
+const IdentidadeDoMonitor::TIdentidade& Tdm::identidade()
+{
+    if (!m_identidade)
+        m_identidade = IdentidadeDoMonitor::atual();
+    return *m_identidade;
+}
+
 Tdm::~Tdm()
 {
     qryCrudSAT.Close();

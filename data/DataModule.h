@@ -1,14 +1,17 @@
 #pragma once
 
 #include "common/Erro.h"
+#include "common/IdentidadeDoMonitor.h"
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
 #include "data/MudancaNaEspera.h"
+#include "data/PosseDoAparelho.h"
 #include "data/ReivindicacaoAntiga.h"
 #include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -16,9 +19,17 @@
 
 // What a claim found (Tdm::doReservaCupom).
 struct TReserva {
-    enum class TSituacao { Reservado, NaoAguarda, Encerrado, Bloqueado, AparelhoPendente };
+    enum class TSituacao {
+        Reservado,
+        NaoAguarda,
+        Encerrado,
+        Bloqueado,
+        AparelhoPendente,
+        DeOutroMonitor,
+    };
     TSituacao situacao = TSituacao::NaoAguarda;
     qint32 falhas = 0;             // Bloqueado: the crashes counted for the device and coupon
+    TPosseDoAparelho posse;        // DeOutroMonitor: who holds the device
     QString documento;             // Reservado: the coupon's document
     TMudancaNaEspera encerramento; // Encerrado: how the row was ended
 
@@ -41,6 +52,9 @@ public:
     // Creates the module with the connection closed; the program then calls DataModuleCreate,
     // whose failure leaves the module in place with the connection closed.
     Tdm();
+    // A module that speaks for the monitor aIdentidade instead of the one whose identity the base
+    // folder keeps: a second monitor on the same computer, as tests play it.
+    explicit Tdm(IdentidadeDoMonitor::TIdentidade aIdentidade);
     ~Tdm();
     Tdm(const Tdm&) = delete;
     Tdm& operator=(const Tdm&) = delete;
@@ -107,7 +121,9 @@ public:
     // kFalhasQueBloqueiam times is not claimed for it (Bloqueado), with nothing written; nor is
     // any coupon claimed for a device that another claim holds, unresolved or in flight
     // (AparelhoPendente): the device's row is locked first, so two claims on one device
-    // cannot both be written.
+    // cannot both be written. The claim renews this monitor's lease of the device (or takes
+    // a lease nobody holds), and nothing is claimed for a device another monitor's live lease
+    // holds (DeOutroMonitor).
     TReserva doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
                             qint32 aSessao);
     // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
@@ -132,9 +148,23 @@ public:
     QString doDocumentoDoCupom(qint32 aId);
     // Drops the record: the device never received the coupon, whose row waits again.
     void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
-    // The records that no live monitor is working on, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM,
-    // NUMERO_SERIE, NUMERO_SESSAO, FALHAS and the coupon's N_VENDA.
+    // The records on this monitor's devices (APARELHOS) that no other monitor's live lease
+    // holds, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, FALHAS and
+    // the coupon's N_VENDA. The lease is to be taken (doAssumeAparelho) before the device is
+    // asked about one.
     void doCarregaCuponsEmAndamento();
+
+    // The lease of a device (TB_DONO_APARELHO): this monitor renews its own, takes one that
+    // nobody holds or whose owner let it run out, and leaves one another monitor holds alive.
+    // One transaction of its own; a renewal disputed at this moment is not ours.
+    TPosseDoAparelho doAssumeAparelho(const QString& aNumeroSerie);
+    // Renews the leases of every device in use that this monitor drives (APARELHOS), when the
+    // last renewal through this module is older than half the validity; gives what it found,
+    // empty when it had nothing to do.
+    QList<TPosseDoAparelho> doRenovaPosses();
+    // Gives up every lease of this monitor: it stops, and another monitor may drive its
+    // devices at once. Nothing when this module never renewed a lease.
+    void doLiberaPosses();
     // Counts a crash of the device's library during a call for that coupon, per device and
     // coupon (TB_FALHA_APARELHO), so that the count outlives the claim.
     void doContaFalhaDoAparelho(const QString& aNumeroSerie, qint32 aId);
@@ -161,6 +191,11 @@ public:
         QString motivo;
         qint32 reivindicacoes = 0;
         qint32 sessaoReivindicada = 0; // the session of one of those claims
+        // Another monitor's live lease holds the device: nothing goes to it from here.
+        QString outroDono;
+        qint32 segundosDoOutro = 0;
+        // This monitor renewed its lease within half the validity: a call may start now.
+        bool posseRecente = false;
     };
     TSituacaoDoAparelho doSituacaoDoAparelho(const QString& aNumeroSerie);
 
@@ -182,12 +217,19 @@ private:
     // Records, in the claim's transaction, the session the device is about to be sent, keeping
     // only the device's latest kSessoesRecentes.
     void registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie, qint32 aSessao);
+    // doAssumeAparelho inside a transaction the caller holds.
+    TPosseDoAparelho assumeAparelhoEm(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie);
 
     void carrega(TConsulta& consulta, const QString& texto,
                  std::initializer_list<std::pair<QString, QString>> parametros,
                  const QStringList& aparelhos = {});
 
+    // The monitor this module speaks for, read from the base folder at first use.
+    const IdentidadeDoMonitor::TIdentidade& identidade();
+
     TUsoExclusivo m_uso;
+    std::optional<IdentidadeDoMonitor::TIdentidade> m_identidade;
+    QElapsedTimer m_ultimaRenovacao;
 };
 
 // The server refused a value of the row (too long for its column, out of range): writing the

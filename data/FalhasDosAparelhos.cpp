@@ -53,7 +53,11 @@ const QString kSqlSituacao = QStringLiteral(
     "TB_QUARENTENA_APARELHO Q WHERE Q.NUMERO_SERIE = :SERIE), (SELECT Q.MOTIVO FROM "
     "TB_QUARENTENA_APARELHO Q WHERE Q.NUMERO_SERIE = :SERIE2), (SELECT COUNT(*) FROM "
     "TB_CUPOM_EM_ANDAMENTO E WHERE E.NUMERO_SERIE = :SERIE3), (SELECT MIN(E.NUMERO_SESSAO) FROM "
-    "TB_CUPOM_EM_ANDAMENTO E WHERE E.NUMERO_SERIE = :SERIE4) FROM RDB$DATABASE");
+    "TB_CUPOM_EM_ANDAMENTO E WHERE E.NUMERO_SERIE = :SERIE4), (SELECT D.DONO FROM "
+    "TB_DONO_APARELHO D WHERE D.NUMERO_SERIE = :SERIE5), (SELECT COALESCE(D.DESCRICAO, D.DONO) "
+    "FROM TB_DONO_APARELHO D WHERE D.NUMERO_SERIE = :SERIE6), (SELECT CAST(DATEDIFF(SECOND FROM "
+    "CURRENT_TIMESTAMP TO D.EXPIRA) AS INTEGER) FROM TB_DONO_APARELHO D WHERE D.NUMERO_SERIE = "
+    ":SERIE7) FROM RDB$DATABASE");
 
 // Whole seconds still to run, a started second counting as one.
 qint32 segundos(qint64 aMilissegundos)
@@ -188,6 +192,9 @@ Tdm::TSituacaoDoAparelho Tdm::doSituacaoDoAparelho(const QString& aNumeroSerie)
                                          .texto(QStringLiteral("SERIE2"), aNumeroSerie)
                                          .texto(QStringLiteral("SERIE3"), aNumeroSerie)
                                          .texto(QStringLiteral("SERIE4"), aNumeroSerie)
+                                         .texto(QStringLiteral("SERIE5"), aNumeroSerie)
+                                         .texto(QStringLiteral("SERIE6"), aNumeroSerie)
+                                         .texto(QStringLiteral("SERIE7"), aNumeroSerie)
                                          .executaEm(t);
             situacao = TSituacaoDoAparelho();
             situacao.quarentena = segundos(linha.Fields(0).AsLargeInt());
@@ -195,6 +202,15 @@ Tdm::TSituacaoDoAparelho Tdm::doSituacaoDoAparelho(const QString& aNumeroSerie)
                 situacao.motivo = linha.Fields(1).AsString();
             situacao.reivindicacoes = linha.Fields(2).AsInteger();
             situacao.sessaoReivindicada = linha.Fields(3).AsInteger();
+            if (!linha.Fields(4).IsNull()) {
+                const qint32 restantes = linha.Fields(6).AsInteger();
+                if (linha.Fields(4).AsString() == identidade().dono) {
+                    situacao.posseRecente = PosseDoAparelho::renovadaHaPouco(restantes);
+                } else if (restantes >= 0) {
+                    situacao.outroDono = linha.Fields(5).AsString();
+                    situacao.segundosDoOutro = restantes;
+                }
+            }
         });
     });
     return situacao;

@@ -13,4 +13,6 @@ struct TReivindicacaoAntiga {
     // The owner's attachment as the server sees it ("<program> em <address>"); empty when it no
     // longer exists.
     QString dono;
+    // The monitor whose live lease holds the device now; empty when no monitor renews it.
+    QString donoDoAparelho;
 };

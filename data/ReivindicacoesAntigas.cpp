@@ -15,9 +15,11 @@ const QString kErroAntigas = QStringLiteral("[ERRO AO CONSULTAR RESERVAS ANTIGAS
 const QString kSqlAntigas = QStringLiteral(
     "SELECT E.ID_CUPOM, E.TIPO_CUPOM, C.N_VENDA, E.NUMERO_SERIE, E.NUMERO_SESSAO, "
     "CAST(DATEDIFF(SECOND FROM E.INICIO TO CURRENT_TIMESTAMP) / 60 AS INTEGER), E.CONEXAO, "
-    "A.MON$REMOTE_PROCESS, A.MON$REMOTE_ADDRESS, A.MON$ATTACHMENT_ID "
+    "A.MON$REMOTE_PROCESS, A.MON$REMOTE_ADDRESS, A.MON$ATTACHMENT_ID, "
+    "COALESCE(D.DESCRICAO, D.DONO), CASE WHEN D.EXPIRA >= CURRENT_TIMESTAMP THEN 1 ELSE 0 END "
     "FROM TB_CUPOM_EM_ANDAMENTO E JOIN TB_CUPOM C ON C.ID = E.ID_CUPOM "
     "LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = E.CONEXAO "
+    "LEFT JOIN TB_DONO_APARELHO D ON D.NUMERO_SERIE = E.NUMERO_SERIE "
     "WHERE E.INICIO < DATEADD(-CAST(:SEGUNDOS AS INTEGER) SECOND TO CURRENT_TIMESTAMP) "
     "ORDER BY E.INICIO");
 
@@ -47,6 +49,8 @@ QList<TReivindicacaoAntiga> Tdm::doReivindicacoesAntigas(qint32 aSegundos)
                 if (!linha.Fields(9).IsNull())
                     antiga.dono = QStringLiteral("%1 em %2")
                                       .arg(linha.Fields(7).AsString(), linha.Fields(8).AsString());
+                if (!linha.Fields(10).IsNull() && linha.Fields(11).AsInteger() == 1)
+                    antiga.donoDoAparelho = linha.Fields(10).AsString();
                 antigas << antiga;
             }
         });

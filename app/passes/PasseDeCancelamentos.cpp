@@ -4,6 +4,7 @@
 #include "app/passes/ConclusaoDoCupom.h"
 #include "app/passes/EncerramentoSemEnvio.h"
 #include "app/passes/Interrupcao.h"
+#include "app/passes/PosseAntesDaChamada.h"
 #include "app/passes/Tentativas.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
@@ -84,10 +85,17 @@ bool TPasseDeCancelamentos::processaCancelamento()
         m_log.doAdicionaLog(emQuarentena(numeroSerie, situacao.quarentena));
         return false;
     }
+    if (!situacao.outroDono.isEmpty()) {
+        m_log.doAdicionaLog(
+            deOutroMonitor(numeroSerie, situacao.outroDono, situacao.segundosDoOutro));
+        return false;
+    }
     if (situacao.reivindicacoes > 0) {
         m_log.doAdicionaLog(aparelhoPendente(numeroSerie, situacao.sessaoReivindicada));
         return false;
     }
+    if (!garantePosse(m_dm, m_log, numeroSerie, situacao))
+        return false;
     try {
         trava = TTravaDoAparelho::tenta(numeroSerie);
         if (!trava) {
@@ -171,6 +179,11 @@ void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
     if (documento.situacao == TReserva::TSituacao::Bloqueado) {
         m_log.doAdicionaLog(kPrefixoDeErro +
                             falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+        return;
+    }
+    if (documento.situacao == TReserva::TSituacao::DeOutroMonitor) {
+        m_log.doAdicionaLog(
+            deOutroMonitor(aNumeroSerie, documento.posse.outroDono, documento.posse.segundos));
         return;
     }
     if (!documento) {

@@ -112,7 +112,8 @@ bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
         const TVendaNoAparelho::TProntidao prontidao =
             venda.preparaAparelho(numeroSerieDoAparelho(), true);
         if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
-            prontidao == TVendaNoAparelho::TProntidao::Pendente) {
+            prontidao == TVendaNoAparelho::TProntidao::Pendente ||
+            prontidao == TVendaNoAparelho::TProntidao::DeOutroMonitor) {
             m_aparelhoAfastado = true;
             continue;
         }

@@ -93,7 +93,8 @@ private:
             const TVendaNoAparelho::TProntidao prontidao =
                 venda.preparaAparelho(m_numeroSerie, false);
             if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
-                prontidao == TVendaNoAparelho::TProntidao::Pendente)
+                prontidao == TVendaNoAparelho::TProntidao::Pendente ||
+                prontidao == TVendaNoAparelho::TProntidao::DeOutroMonitor)
                 m_comum.aparelhoAfastado = true;
             else
                 m_comum.aparelhoPerguntado = true;

@@ -2,6 +2,7 @@
 
 #include "app/LogMonitor.h"
 #include "app/passes/ConclusaoDoCupom.h"
+#include "app/passes/PosseAntesDaChamada.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
 #include "common/PastaBase.h"
@@ -45,6 +46,9 @@ qint32 idadeDeReivindicacaoAntiga()
 
 void TRecuperacaoDeCupons::doRecuperaCupons()
 {
+    for (const TPosseDoAparelho& posse : m_dm.doRenovaPosses())
+        if (posse.assumida)
+            m_log.doAdicionaLog(aparelhoAssumido(posse.numeroSerie, posse.outroDono));
     avisaReivindicacoesAntigas();
     contaFalhasDaBiblioteca();
     m_dm.doCarregaCuponsEmAndamento();
@@ -108,6 +112,10 @@ void TRecuperacaoDeCupons::recuperaAtual()
                                         emQuarentena(cupom.numeroSerie, restante)));
         return;
     }
+    // Asked only under this monitor's live lease: no call another monitor started on the device
+    // can still be running.
+    if (!garantePosse(m_dm, m_log, cupom.numeroSerie))
+        return;
     try {
         const std::optional<TTravaDoAparelho> trava = TTravaDoAparelho::tenta(cupom.numeroSerie);
         if (!trava) {

@@ -82,14 +82,18 @@ inline QString reivindicacaoAntiga(const TReivindicacaoAntiga& aAntiga)
 {
     const QString dono =
         aAntiga.dono.isEmpty() ? QStringLiteral("desligada do banco") : aAntiga.dono;
+    const QString aparelho =
+        aAntiga.donoDoAparelho.isEmpty()
+            ? QStringLiteral("nenhum monitor renova a posse do aparelho")
+            : QStringLiteral("o aparelho é conduzido por ") + aAntiga.donoDoAparelho;
     return QStringLiteral("%1 está reservada há %2 min para o Aparelho Série %3 (sessão %4) pela "
-                          "conexão %5 (%6) e segue sem desfecho")
+                          "conexão %5 (%6) e segue sem desfecho; %7")
         .arg(aAntiga.descricao)
         .arg(aAntiga.minutos)
         .arg(aAntiga.numeroSerie)
         .arg(aAntiga.sessao)
         .arg(aAntiga.conexao)
-        .arg(dono);
+        .arg(dono, aparelho);
 }
 
 inline QString semResposta(const QString& aDescricao, const QString& aNumeroSerie,
@@ -128,6 +132,24 @@ inline QString aparelhoPendente(const QString& aNumeroSerie, qint32 aSessao)
                           "cupom antes dela ...")
         .arg(aNumeroSerie)
         .arg(aSessao);
+}
+
+// Another monitor's live lease holds the device: only that monitor sends to it, probes it or
+// recovers its claims, until it lets the lease run out.
+inline QString deOutroMonitor(const QString& aNumeroSerie, const QString& aDono, qint32 aSegundos)
+{
+    return QStringLiteral("Aparelho Série %1 é conduzido por outro monitor (%2; posse por mais %3 "
+                          "s) e não recebe cupom deste ...")
+        .arg(aNumeroSerie, aDono)
+        .arg(aSegundos);
+}
+
+// This monitor took the device over from one that stopped renewing its lease.
+inline QString aparelhoAssumido(const QString& aNumeroSerie, const QString& aDonoAnterior)
+{
+    return QStringLiteral("Aparelho Série %1 assumido por este monitor: o monitor anterior (%2) "
+                          "deixou a posse vencer ...")
+        .arg(aNumeroSerie, aDonoAnterior);
 }
 
 inline QString postoEmQuarentena(const QString& aNumeroSerie, qint32 aSegundos)

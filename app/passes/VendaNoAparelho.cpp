@@ -3,6 +3,7 @@
 #include "app/LogMonitor.h"
 #include "app/passes/ConclusaoDoCupom.h"
 #include "app/passes/EncerramentoSemEnvio.h"
+#include "app/passes/PosseAntesDaChamada.h"
 #include "app/passes/TextosDosPasses.h"
 #include "common/Erro.h"
 #include "common/PontosDeMorte.h"
@@ -35,10 +36,17 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
         m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena));
         return TProntidao::EmQuarentena;
     }
+    if (!situacao.outroDono.isEmpty()) {
+        m_log.doAdicionaLog(
+            deOutroMonitor(aNumeroSerie, situacao.outroDono, situacao.segundosDoOutro));
+        return TProntidao::DeOutroMonitor;
+    }
     if (situacao.reivindicacoes > 0) {
         m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, situacao.sessaoReivindicada));
         return TProntidao::Pendente;
     }
+    if (!garantePosse(m_dm, m_log, aNumeroSerie, situacao))
+        return TProntidao::DeOutroMonitor;
     bool configurado = false;
     try {
         m_trava = TTravaDoAparelho::tenta(aNumeroSerie);
@@ -98,6 +106,11 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVend
     }
     if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
         m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
+        return TDesfecho::Bloqueada;
+    }
+    if (documento.situacao == TReserva::TSituacao::DeOutroMonitor) {
+        m_log.doAdicionaLog(
+            deOutroMonitor(aNumeroSerie, documento.posse.outroDono, documento.posse.segundos));
         return TDesfecho::Bloqueada;
     }
     if (documento.situacao == TReserva::TSituacao::Encerrado) {

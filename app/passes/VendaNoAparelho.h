@@ -22,17 +22,19 @@ class TVendaNoAparelho final
 {
 public:
     enum class TProntidao {
-        Livre,        // prepared, free, and its lock held
-        Ocupado,      // it answered that it is busy
-        EmUso,        // another holder has its lock
-        Falhou,       // the lock, the set-up or the probe failed
-        EmQuarentena, // set aside after a crash, a hang or a failed set-up (not called)
-        Pendente,     // a claim on it is unresolved (not called)
+        Livre,          // prepared, free, and its lock held
+        Ocupado,        // it answered that it is busy
+        EmUso,          // another holder has its lock
+        Falhou,         // the lock, the set-up or the probe failed
+        EmQuarentena,   // set aside after a crash, a hang or a failed set-up (not called)
+        Pendente,       // a claim on it is unresolved (not called)
+        DeOutroMonitor, // another monitor's live lease holds it (not called)
     };
     enum class TDesfecho {
         Tratada,   // sent and ended, or left to another monitor, or ended unsent
-        Bloqueada, // not sent to this device (its library crashed twice on this sale, or a
-                   // claim on it appeared meanwhile); another device may take it
+        Bloqueada, // not sent to this device (its library crashed twice on this sale, a
+                   // claim on it appeared meanwhile, or another monitor took it over); another
+                   // device may take it
         Afastado,  // sent, and the device then failed and was set aside
     };
 

@@ -23,7 +23,7 @@ protected:
     }
 
     // Another monitor on the same database, with a connection of its own.
-    Tdm outro;
+    Tdm outro{OutroMonitor::identidade(u"outro"_s)};
 };
 
 TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClaimedAgain)
@@ -32,7 +32,7 @@ TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClai
     const qint32 aparelho = banco.insereAparelho();
 
     EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
-    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004019"_s, 222));
+    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004020"_s, 222));
     EXPECT_EQ(registros().size(), 1);
     EXPECT_EQ(registros().first().value(u"NUMERO_SESSAO"_s), 111);
     EXPECT_EQ(banco.aparelho(aparelho).value(u"AUTORIZACOES"_s), 1)
@@ -49,7 +49,7 @@ TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClai
     modulo.doFinalizaCupom(id, 111, resultado, true);
 
     EXPECT_TRUE(registros().isEmpty());
-    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004019"_s, 333))
+    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004020"_s, 333))
         << "a finished row is no longer waiting";
     const QVariantMap linha = banco.cupom(id);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
@@ -67,7 +67,7 @@ TEST_F(CuponsEmAndamento, AReleasedCouponWaitsAgainAndCanBeClaimedOnce)
     modulo.doLiberaCupom(id, 111);
 
     EXPECT_EQ(banco.cupom(id).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
-    EXPECT_TRUE(outro.doReservaCupom(id, u"V"_s, u"900004019"_s, 222));
+    EXPECT_TRUE(outro.doReservaCupom(id, u"V"_s, u"900004020"_s, 222));
     EXPECT_THROW(modulo.doLiberaCupom(id, 111), EVorantis)
         << "the first claim is gone and must not end the second";
     EXPECT_EQ(registros().size(), 1);
@@ -112,22 +112,73 @@ TEST_F(CuponsEmAndamento, TheQueueLeavesOutACouponInFlight)
     EXPECT_EQ(coluna(modulo.qryCupom, u"ID"_s), QStringList{QString::number(esperando)});
 }
 
-TEST_F(CuponsEmAndamento, RecoveryReadsOnlyClaimsThatNoLiveMonitorOwns)
+// A claim is another monitor's while that monitor's lease holds its device, connected or not: its
+// connection may be down while its call goes on. Once the lease runs out, its claims are this
+// monitor's to recover.
+TEST_F(CuponsEmAndamento, RecoveryReadsOnlyClaimsOnDevicesNoOtherMonitorHolds)
 {
     const qint32 doOutro = banco.insereCupom();
+    const qint32 desligado = banco.insereCupom();
     const qint32 proprio = banco.insereCupom();
-    const qint32 orfao = banco.insereCupom();
+    const qint32 abandonado = banco.insereCupom();
     // One device each: a device with a claim takes no other.
     ASSERT_TRUE(outro.doReservaCupom(doOutro, u"V"_s, u"900004019"_s, 1));
+    ASSERT_TRUE(outro.doReservaCupom(desligado, u"V"_s, u"900004022"_s, 4));
     ASSERT_TRUE(modulo.doReservaCupom(proprio, u"V"_s, u"900004020"_s, 2));
-    ASSERT_TRUE(outro.doReservaCupom(orfao, u"V"_s, u"900004021"_s, 3));
+    ASSERT_TRUE(outro.doReservaCupom(abandonado, u"V"_s, u"900004021"_s, 3));
     banco.executa(u"UPDATE TB_CUPOM_EM_ANDAMENTO SET CONEXAO = -1 WHERE ID_CUPOM = :ID"_s,
-                  {{u"ID"_s, orfao}});
+                  {{u"ID"_s, desligado}});
+    OutroMonitor::conduz(banco, u"outro"_s, u"900004021"_s, -1);
 
     modulo.doCarregaCuponsEmAndamento();
 
     EXPECT_EQ(coluna(modulo.qryEmAndamento, u"ID_CUPOM"_s),
-              (QStringList{QString::number(proprio), QString::number(orfao)}));
+              (QStringList{QString::number(proprio), QString::number(abandonado)}));
+}
+
+// The lease: one monitor drives a device at a time, keeps it through a lost connection, and
+// hands it over only by letting the lease run out or by giving it up when it stops.
+TEST_F(CuponsEmAndamento, ADeviceIsDrivenByOneMonitorAtATimeUntilItsLeaseRunsOut)
+{
+    const qint32 aparelho = banco.insereAparelho();
+    const qint32 primeiro = banco.insereCupom();
+    const qint32 segundo = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 1));
+    modulo.doLiberaCupom(primeiro, 1);
+
+    const TPosseDoAparelho recusada = outro.doAssumeAparelho(u"900004019"_s);
+    EXPECT_FALSE(recusada.nossa);
+    EXPECT_EQ(recusada.outroDono, OutroMonitor::identidade(u"este"_s).descricao);
+    // Validity, the default longest call in a host and the margin.
+    EXPECT_GT(recusada.segundos, 150);
+    EXPECT_LE(recusada.segundos, 160);
+    const TReserva reserva = outro.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 2);
+    EXPECT_EQ(reserva.situacao, TReserva::TSituacao::DeOutroMonitor);
+    EXPECT_TRUE(registros().isEmpty());
+    EXPECT_EQ(banco.aparelho(aparelho).value(u"AUTORIZACOES"_s), 1)
+        << "only the first claim counted";
+    EXPECT_EQ(outro.doSituacaoDoAparelho(u"900004019"_s).outroDono,
+              OutroMonitor::identidade(u"este"_s).descricao);
+    EXPECT_TRUE(modulo.doSituacaoDoAparelho(u"900004019"_s).outroDono.isEmpty());
+
+    modulo.conexao.Close();
+    const TPosseDoAparelho renovada = modulo.doAssumeAparelho(u"900004019"_s);
+    EXPECT_TRUE(renovada.nossa) << "a new connection of the same monitor keeps the device";
+    EXPECT_FALSE(renovada.assumida);
+
+    OutroMonitor::conduz(banco, u"este"_s, u"900004019"_s, -1);
+    const TPosseDoAparelho assumida = outro.doAssumeAparelho(u"900004019"_s);
+    EXPECT_TRUE(assumida.nossa);
+    EXPECT_TRUE(assumida.assumida);
+    EXPECT_EQ(assumida.outroDono, OutroMonitor::identidade(u"este"_s).descricao);
+    EXPECT_EQ(modulo.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 3).situacao,
+              TReserva::TSituacao::DeOutroMonitor);
+
+    const QList<TPosseDoAparelho> renovadas = outro.doRenovaPosses();
+    ASSERT_EQ(renovadas.size(), 1) << "the one device in use";
+    EXPECT_TRUE(renovadas.first().nossa);
+    outro.doLiberaPosses();
+    EXPECT_TRUE(modulo.doAssumeAparelho(u"900004019"_s).nossa) << "given up when it stopped";
 }
 
 TEST_F(CuponsEmAndamento, ADeviceWithAClaimTakesNoOtherCouponUntilItIsResolved)
@@ -136,19 +187,19 @@ TEST_F(CuponsEmAndamento, ADeviceWithAClaimTakesNoOtherCouponUntilItIsResolved)
     const qint32 segundo = banco.insereCupom();
     ASSERT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 1));
 
-    const TReserva recusada = outro.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 2);
+    const TReserva recusada = modulo.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 2);
 
     EXPECT_EQ(recusada.situacao, TReserva::TSituacao::AparelhoPendente);
     EXPECT_EQ(registros().size(), 1);
-    const Tdm::TSituacaoDoAparelho situacao = outro.doSituacaoDoAparelho(u"900004019"_s);
+    const Tdm::TSituacaoDoAparelho situacao = modulo.doSituacaoDoAparelho(u"900004019"_s);
     EXPECT_EQ(situacao.reivindicacoes, 1);
     EXPECT_EQ(situacao.sessaoReivindicada, 1);
     EXPECT_EQ(situacao.quarentena, 0);
-    EXPECT_TRUE(outro.doReservaCupom(segundo, u"V"_s, u"900004020"_s, 2)) << "another device";
+    EXPECT_TRUE(modulo.doReservaCupom(segundo, u"V"_s, u"900004020"_s, 2)) << "another device";
 
     modulo.doLiberaCupom(primeiro, 1);
-    EXPECT_EQ(outro.doSituacaoDoAparelho(u"900004019"_s).reivindicacoes, 0);
-    EXPECT_TRUE(outro.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 3));
+    EXPECT_EQ(modulo.doSituacaoDoAparelho(u"900004019"_s).reivindicacoes, 0);
+    EXPECT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 3));
 }
 
 // Each claim keeps its session among the device's latest hundred, in claim order: new sessions

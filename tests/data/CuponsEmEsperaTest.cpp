@@ -57,7 +57,7 @@ protected:
         outro.DataModuleCreate();
     }
 
-    Tdm outro;
+    Tdm outro{OutroMonitor::identidade(u"outro"_s)};
 };
 
 TEST_P(CuponsEmEspera, AChangeIsWrittenOnlyWhileTheRowWaitsUnclaimed)

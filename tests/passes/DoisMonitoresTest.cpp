@@ -3,6 +3,7 @@
 // a claim of its own (the attempts rule, the not-registered device, the count before the probe)
 // must leave the other monitor's claim and result as they are.
 #include "AmbientePasses.h"
+#include "support/OutroMonitor.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +52,7 @@ protected:
         outro.doFinalizaCupom(aId, 111, resultado, true);
     }
 
-    Tdm outro;
+    Tdm outro{OutroMonitor::identidade(u"outro"_s)};
 };
 
 TEST_P(DoisMonitores, WhatThisPassWritesWithoutAClaimLeavesTheOthersRowAsItIs)

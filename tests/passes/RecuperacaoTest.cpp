@@ -5,6 +5,7 @@
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "platform/GuardaDeFalhaFatal.h"
+#include "support/OutroMonitor.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,19 +123,43 @@ TEST_F(Recuperacao, ASaleThatNeverReachedItsDeviceIsSentOnceInTheSamePass)
         u"Venda 302 não chegou ao Aparelho Série 900000001; volta para a fila ..."_s));
 }
 
-TEST_F(Recuperacao, ACouponInFlightForALiveMonitorIsNeitherAskedNorSent)
+// Another monitor's claim is left alone while that monitor's lease holds the device, whether its
+// connection is up or gone (a server restart or a network cut while its call may still run).
+// Once the lease has run out, this monitor takes the device over and recovers the claim.
+TEST_F(Recuperacao, AnotherMonitorsClaimIsLeftAloneUntilItsLeaseOnTheDeviceRunsOut)
 {
     const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
-    const qint32 venda = insereVenda(u"303"_s);
-    registraEmAndamento(venda, u"900000001"_s, 654321, outroMonitorLigado());
+    for (const bool ligado : {true, false}) {
+        SCOPED_TRACE(ligado ? "connected" : "connection gone");
+        log.zera();
+        const qint32 venda = insereVenda(ligado ? u"303"_s : u"304"_s);
+        registraEmAndamento(venda, u"900000001"_s, ligado ? 654321 : 654322,
+                            ligado ? outroMonitorLigado() : -1);
+        OutroMonitor::conduz(banco, u"outro"_s, u"900000001"_s);
+        const QStringList chamadasAntes = aparelho.linhasDoLog();
 
-    processaVendas();
+        processaVendas();
 
-    EXPECT_EQ(status(venda, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
-    EXPECT_TRUE(status(venda, u"TENTATIVAS"_s).isNull());
-    EXPECT_EQ(emAndamento().size(), 1);
-    EXPECT_EQ(aparelho.linhasDoLog(), QStringList()) << "no device was called for it";
-    EXPECT_TRUE(log.linhas().contains(u"Não existem Cupons de Venda ..."_s));
+        EXPECT_EQ(status(venda, u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+        EXPECT_TRUE(status(venda, u"TENTATIVAS"_s).isNull());
+        EXPECT_EQ(emAndamento().size(), 1);
+        EXPECT_EQ(aparelho.linhasDoLog(), chamadasAntes) << "no device was called for it";
+        EXPECT_TRUE(log.linhas().contains(u"Não existem Cupons de Venda ..."_s));
+
+        OutroMonitor::conduz(banco, u"outro"_s, u"900000001"_s, -1);
+        log.zera();
+        processaVendas();
+
+        EXPECT_TRUE(log.linhas().contains(
+            u"Aparelho Série 900000001 assumido por este monitor: o monitor anterior "
+            "(%1) deixou a posse vencer ..."_s.arg(OutroMonitor::identidade(u"outro"_s).descricao)))
+            << log.linhas().join(u'\n').toStdString();
+        EXPECT_TRUE(log.linhas().contains(
+            u"Venda %1 não chegou ao Aparelho Série 900000001; volta para a fila ..."_s.arg(
+                ligado ? u"303"_s : u"304"_s)));
+        esperaAutorizada(venda);
+        EXPECT_TRUE(emAndamento().isEmpty());
+    }
 }
 
 // A claim open far longer than any device call is named at every pass with its owner, connected
@@ -145,6 +170,8 @@ TEST_F(Recuperacao, ClaimsOpenFarLongerThanAnyCallAreNamedWithTheirOwnerAtEveryP
     for (const QString& serie : {u"900000001"_s, u"900000002"_s, u"900000003"_s})
         registraAparelho(serie);
     const qint64 ligado = outroMonitorLigado();
+    OutroMonitor::conduz(banco, u"outro"_s, u"900000001"_s);
+    OutroMonitor::conduz(banco, u"outro"_s, u"900000002"_s);
     const qint32 travada = insereVenda(u"340"_s);
     registraEmAndamento(travada, u"900000001"_s, 1111, ligado);
     envelhece(travada, 10);
@@ -165,11 +192,17 @@ TEST_F(Recuperacao, ClaimsOpenFarLongerThanAnyCallAreNamedWithTheirOwnerAtEveryP
             "Aparelho Série 900000001 (sessão 1111) pela conexão %1 ("_s.arg(ligado);
         EXPECT_TRUE(antigas.first().startsWith(prefixo)) << antigas.first().toStdString();
         EXPECT_FALSE(antigas.first().contains(u"desligada do banco"_s));
+        EXPECT_TRUE(
+            antigas.first().endsWith(u") e segue sem desfecho; o aparelho é conduzido por "_s +
+                                     OutroMonitor::identidade(u"outro"_s).descricao))
+            << antigas.first().toStdString();
         if (passe == 0) {
+            // Nobody held its device, so this monitor took it at the start of the pass.
             EXPECT_EQ(antigas.last(),
                       u"[ERRO MONITOR VENDAS] Venda 342 está reservada há 7 min para o Aparelho "
                       "Série 900000003 (sessão 3333) pela conexão -1 (desligada do banco) e segue "
-                      "sem desfecho"_s);
+                      "sem desfecho; o aparelho é conduzido por "_s +
+                          IdentidadeDoMonitor::atual().descricao);
         }
     }
     EXPECT_EQ(status(travada, u"STATUS_PROCESSAMENTO"_s), u"A"_s);

@@ -1,6 +1,7 @@
 // The identity a monitor holds its devices' leases under belongs to its base folder: the same
 // after a restart, another for another base folder, and made again when its file was damaged.
 #include "common/IdentidadeDoMonitor.h"
+
 #include "support/Ambiente.h"
 
 #include <QUuid>

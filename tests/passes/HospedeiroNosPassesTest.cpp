@@ -4,11 +4,13 @@
 #include "AmbientePasses.h"
 #include "common/PastaBase.h"
 #include "config/HelperIni.h"
+#include "support/Espera.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +38,27 @@ protected:
         if (!mapas.open(QIODevice::ReadOnly))
             throw std::runtime_error("no /proc/self/maps");
         return mapas.readAll().contains(QFile::encodeName(aAparelho.caminhoBiblioteca()));
+    }
+
+    // The device hosts this process started and that still run (collected ones are gone from
+    // the children lists; a killed one not yet collected is left out by its state).
+    static QList<qint64> hospedeirosDesteProcesso()
+    {
+        QList<qint64> pids;
+        const QDir tarefas(u"/proc/self/task"_s);
+        for (const QString& tarefa : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile lista(tarefas.filePath(tarefa + u"/children"_s));
+            if (!lista.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& filho : lista.readAll().split(' ')) {
+                const qint64 pid = filho.trimmed().toLongLong();
+                QFile estado(u"/proc/%1/stat"_s.arg(pid));
+                if (pid > 0 && estado.open(QIODevice::ReadOnly) &&
+                    !estado.readAll().contains(") Z"))
+                    pids << pid;
+            }
+        }
+        return pids;
     }
 
     // The lines that begin with aTexto (a quarantine line quotes its reason inside).
@@ -66,6 +89,31 @@ TEST_F(ComHospedeiros, TheLibraryIsBoundInTheHostAndNeverInTheMonitor)
     processaVendas();
     EXPECT_EQ(cupom(outra).value(u"STATUS_CUPOM"_s), u"F"_s);
     EXPECT_TRUE(carregadaAqui(aparelho));
+}
+
+// A host outlives its pass, and one that died between passes (killed from outside) is replaced
+// at the next set-up: the device is neither failed nor set aside for it.
+TEST_F(ComHospedeiros, AHostKilledBetweenPassesIsReplacedWithoutFailingItsDevice)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s);
+    const qint32 primeira = insereVenda(u"111"_s);
+    processaVendas();
+    const QList<qint64> hospedeiros = hospedeirosDesteProcesso();
+    ASSERT_EQ(hospedeiros.size(), 1) << "the host of the pass is still running";
+    ::kill(static_cast<pid_t>(hospedeiros.first()), SIGKILL);
+    ASSERT_TRUE(esperaAte([&] { return hospedeirosDesteProcesso().isEmpty(); }));
+
+    log.zera();
+    const qint32 segunda = insereVenda(u"112"_s);
+    processaVendas();
+
+    esperaUmCupomPorVenda({primeira, segunda});
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
+    EXPECT_TRUE(log.linhas().filter(u"quarentena"_s).isEmpty())
+        << log.linhas().join(u'\n').toStdString();
+    const QList<qint64> depois = hospedeirosDesteProcesso();
+    ASSERT_EQ(depois.size(), 1);
+    EXPECT_NE(depois.first(), hospedeiros.first());
 }
 
 TEST_F(ComHospedeiros, ALibraryCrashFailsOnlyItsCallAndTheSaleIsRecoveredFromTheDevice)

@@ -8,8 +8,6 @@ emu_cnpj_shop=08723218000186
 emu_ie_shop=149626224113
 emu_signature="SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"
 
-sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
-
 # run_sql DATABASE: runs the SQL on standard input against DATABASE, credentials on stdin too.
 run_sql() {
   {

@@ -88,35 +88,47 @@ TEST_P(Permissoes, EachRoleDoesItsWorkAndNothingMore)
 INSTANTIATE_TEST_SUITE_P(
     Casos, Permissoes,
     ::testing::Values(
-        Comando{"ServiceReadsTheQueue", Papel::Servico,
-                u"SELECT ID, XML_ENVIADO FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO = 'A'"_s, {}},
-        Comando{"ServiceWritesTheResult", Papel::Servico,
+        Comando{"ServiceReadsTheQueue",
+                Papel::Servico,
+                u"SELECT ID, XML_ENVIADO FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO = 'A'"_s,
+                {}},
+        Comando{"ServiceWritesTheResult",
+                Papel::Servico,
                 u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'P', STATUS_CUPOM = 'F', "
                 "CHAVE = 'CFe1' WHERE ID = %ID"_s,
                 {}},
-        Comando{"ServiceLocksItsDevice", Papel::Servico,
-                u"SELECT ID FROM TB_APARELHO_SAT WHERE NUMERO_SERIE = '900004019' WITH LOCK"_s, {}},
-        Comando{"ServiceCountsAnAuthorisation", Papel::Servico,
-                u"UPDATE TB_APARELHO_SAT SET AUTORIZACOES = COALESCE(AUTORIZACOES, 0) + 1"_s, {}},
-        Comando{"ServiceClaimsACoupon", Papel::Servico,
+        Comando{"ServiceLocksItsDevice",
+                Papel::Servico,
+                u"SELECT ID FROM TB_APARELHO_SAT WHERE NUMERO_SERIE = '900004019' WITH LOCK"_s,
+                {}},
+        Comando{"ServiceCountsAnAuthorisation",
+                Papel::Servico,
+                u"UPDATE TB_APARELHO_SAT SET AUTORIZACOES = COALESCE(AUTORIZACOES, 0) + 1"_s,
+                {}},
+        Comando{"ServiceClaimsACoupon",
+                Papel::Servico,
                 u"INSERT INTO TB_CUPOM_EM_ANDAMENTO (ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, "
                 "NUMERO_SESSAO, CONEXAO) VALUES (%ID, 'V', '900004019', 1, CURRENT_CONNECTION)"_s,
                 {}},
-        Comando{"ServiceTakesADeviceLease", Papel::Servico,
+        Comando{"ServiceTakesADeviceLease",
+                Papel::Servico,
                 u"UPDATE OR INSERT INTO TB_DONO_APARELHO (NUMERO_SERIE, DONO, BATIMENTO, EXPIRA) "
                 "VALUES ('900004019', 'a', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) "
                 "MATCHING (NUMERO_SERIE)"_s,
                 {}},
-        Comando{"ServiceRecordsASession", Papel::Servico,
+        Comando{"ServiceRecordsASession",
+                Papel::Servico,
                 u"UPDATE OR INSERT INTO TB_SESSAO_APARELHO (NUMERO_SERIE, NUMERO_SESSAO, ORDEM) "
                 "VALUES ('900004019', 7, NEXT VALUE FOR GEN_SESSAO_APARELHO) "
                 "MATCHING (NUMERO_SERIE, NUMERO_SESSAO)"_s,
                 {}},
-        Comando{"ServiceQuarantinesADevice", Papel::Servico,
+        Comando{"ServiceQuarantinesADevice",
+                Papel::Servico,
                 u"UPDATE OR INSERT INTO TB_QUARENTENA_APARELHO (NUMERO_SERIE, VEZES, ATE) VALUES "
                 "('900004019', 1, CURRENT_TIMESTAMP) MATCHING (NUMERO_SERIE)"_s,
                 {}},
-        Comando{"ServiceCountsACrash", Papel::Servico,
+        Comando{"ServiceCountsACrash",
+                Papel::Servico,
                 u"UPDATE OR INSERT INTO TB_FALHA_APARELHO (NUMERO_SERIE, ID_CUPOM, FALHAS) VALUES "
                 "('900004019', %ID, 1) MATCHING (NUMERO_SERIE, ID_CUPOM)"_s,
                 {}},
@@ -134,13 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                 u"TB_CUPOM"_s},
         Comando{"ServiceCannotDeleteACoupon", Papel::Servico, u"DELETE FROM TB_CUPOM"_s,
                 u"TB_CUPOM"_s},
-        Comando{"ServiceCannotDropATable", Papel::Servico, u"DROP TABLE TB_CUPOM"_s,
-                u"TB_CUPOM"_s},
-        Comando{"TillQueuesACoupon", Papel::Pdv,
+        Comando{"ServiceCannotDropATable", Papel::Servico, u"DROP TABLE TB_CUPOM"_s, u"TB_CUPOM"_s},
+        Comando{"TillQueuesACoupon",
+                Papel::Pdv,
                 u"INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, N_VENDA, NUMERO_CAIXA, "
                 "XML_ENVIADO) VALUES ('V', 'A', '101', 2, '<CFe/>') RETURNING ID"_s,
                 {}},
-        Comando{"TillReadsItsRow", Papel::Pdv,
+        Comando{"TillReadsItsRow",
+                Papel::Pdv,
                 u"SELECT STATUS_PROCESSAMENTO, STATUS_CUPOM, CHAVE, MENSAGEM FROM TB_CUPOM "
                 "WHERE ID = %ID"_s,
                 {}},
@@ -176,8 +189,9 @@ TEST_F(ConcessaoDePapeis, AUserNameThatIsNotAPlainNameIsRefusedBeforeAnySql)
         SCOPED_TRACE(nome.toStdString());
         EXPECT_THROW(concedePapeis(banco.caminho(), {u"--pdv"_s, nome}), std::runtime_error);
     }
-    EXPECT_EQ(banco.consulta(u"SELECT COUNT(*) AS N FROM RDB$ROLES WHERE RDB$ROLE_NAME "
-                             "STARTING WITH 'VORANTIS'"_s)
+    EXPECT_EQ(banco
+                  .consulta(u"SELECT COUNT(*) AS N FROM RDB$ROLES WHERE RDB$ROLE_NAME "
+                            "STARTING WITH 'VORANTIS'"_s)
                   .value(0)
                   .value(u"N"_s),
               0)

@@ -12,7 +12,8 @@ namespace
 
 QString sorteia(int aTamanho)
 {
-    static const QString letras = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    static const QString letras =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
     QString texto;
     for (int i = 0; i < aTamanho; ++i)
         texto.append(letras.at(QRandomGenerator::system()->bounded(int(letras.size()))));

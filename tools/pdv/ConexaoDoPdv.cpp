@@ -17,8 +17,8 @@ void ConexaoDoPdv::configura(TConexao& aConexao)
                            "venda no banco e a SENHA dele (um usuário com o papel %2; veja "
                            "vorantis-pdv no README)")
                 .arg(QFileInfo(THelperIni::caminhoDoArquivo()).absoluteFilePath(), kPapelPadrao));
-    aConexao.setDatabase(THelperIni::doLeString(secao, ChavesIni::kDatabase,
-                                                ChavesConexao::databasePadrao()));
+    aConexao.setDatabase(
+        THelperIni::doLeString(secao, ChavesIni::kDatabase, ChavesConexao::databasePadrao()));
     aConexao.setUserName(usuario);
     aConexao.setPassword(THelperIni::doLeString(secao, ChavesConexao::kSenha, {}));
     aConexao.setRole(THelperIni::doLeString(secao, ChavesConexao::kPapel, kPapelPadrao));

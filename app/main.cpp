@@ -7,6 +7,7 @@
 #include "app/SinaisDeParada.h"
 #include "common/Memoria.h"
 #include "common/OpcoesDoPrograma.h"
+#include "data/ChavesConexao.h"
 #include "widgets/Mensagens.h"
 
 #include <cstdio>
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     TInstanciaUnica instancia;
     if (!instancia.tornaPrimeira())
         return 0;
+    if (const auto aviso = ChavesConexao::avisoDaSenhaEmbutida())
+        std::fprintf(stderr, "%s\n", aviso->toLocal8Bit().constData());
 
     aplicaEstilo(aplicacao);
 

@@ -12,10 +12,10 @@ install(TARGETS vorantis-sat-host RUNTIME DESTINATION ${vorantis_lib})
 # Where makers' device libraries go: the one folder under /usr that Config.ini trusts.
 install(DIRECTORY DESTINATION ${vorantis_lib}/aparelhos)
 install(PROGRAMS packaging/check-config DESTINATION ${vorantis_lib})
-install(FILES db/schema.sql DESTINATION ${vorantis_share}/db)
+install(FILES db/schema.sql db/grants.sql DESTINATION ${vorantis_share}/db)
 install(DIRECTORY db/upgrades DESTINATION ${vorantis_share}/db FILES_MATCHING PATTERN "*.sql")
-install(PROGRAMS scripts/create-database scripts/upgrade-database
-    DESTINATION ${vorantis_share}/scripts)
+install(PROGRAMS scripts/create-database scripts/upgrade-database scripts/grant-database
+    scripts/create-service-user DESTINATION ${vorantis_share}/scripts)
 install(FILES scripts/common.sh DESTINATION ${vorantis_share}/scripts)
 install(FILES README.md DESTINATION share/doc/vorantis)
 install(FILES packaging/copyright DESTINATION share/doc/vorantis)
@@ -41,8 +41,9 @@ install(FILES "${vorantis_gzipped}/changelog.Debian.gz" DESTINATION share/doc/vo
 install(FILES "${vorantis_gzipped}/vorantis.1.gz" "${vorantis_gzipped}/vorantisd.1.gz"
     "${vorantis_gzipped}/vorantis-pdv.1.gz" DESTINATION share/man/man1)
 install(FILES packaging/vorantisd.service DESTINATION /lib/systemd/system)
-install(FILES packaging/Config.ini DESTINATION /etc/vorantis
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+# The settings' template: postinst copies it to /etc/vorantis once and may then write the service's
+# password into the copy, which a conffile's maintainer script must not do.
+install(FILES packaging/Config.ini DESTINATION ${vorantis_share})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorantis)
@@ -72,7 +73,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, firebird3.0-utils")
 # The database may live on another machine.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS firebird3.0-server)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    "${PROJECT_SOURCE_DIR}/packaging/debian/conffiles"
     "${PROJECT_SOURCE_DIR}/packaging/debian/postinst"
     "${PROJECT_SOURCE_DIR}/packaging/debian/prerm"
     "${PROJECT_SOURCE_DIR}/packaging/debian/postrm")

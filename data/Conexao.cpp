@@ -31,6 +31,9 @@ QByteArray TConexao::montaDpb(bool criacao) const
             Fb::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
         dpb->insertString(&st, isc_dpb_user_name, CodePage::paraCp1252(m_usuario).constData());
         dpb->insertString(&st, isc_dpb_password, CodePage::paraCp1252(m_senha).constData());
+        if (!m_papel.isEmpty())
+            dpb->insertString(&st, isc_dpb_sql_role_name,
+                              CodePage::paraCp1252(m_papel).constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertInt(&st, isc_dpb_connect_timeout, m_timeoutConexao);
         dpb->insertInt(&st, isc_dpb_sql_dialect, SQL_DIALECT_V6);

@@ -29,6 +29,10 @@ public:
     const QString& Database() const { return m_database; }
     void setUserName(const QString& usuario) { m_usuario = usuario; }
     const QString& UserName() const { return m_usuario; }
+    // The SQL role the attachment takes (empty: none). A role the user was not granted is
+    // ignored by the server: the attachment then has the user's own rights only.
+    void setRole(const QString& papel) { m_papel = papel; }
+    const QString& Role() const { return m_papel; }
     // The password is write-only: nothing but the attach reads it.
     void setPassword(const QString& senha) { m_senha = senha; }
     void setConnectTimeout(int segundos) { m_timeoutConexao = segundos; }
@@ -75,6 +79,7 @@ private:
     QString m_database;
     QString m_usuario;
     QString m_senha;
+    QString m_papel;
     int m_timeoutConexao = 10;
     int m_timeoutBloqueio = 10;
     // The transaction parameters, built once for every statement that follows.

@@ -8,8 +8,6 @@ emu_cnpj_shop=08723218000186
 emu_ie_shop=149626224113
 emu_signature="SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT"
 
-sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
-
 # run_sql DATABASE: runs the SQL on standard input against DATABASE, credentials on stdin too.
 run_sql() {
   {
@@ -57,10 +55,11 @@ count_devices() {
   printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM TB_APARELHO_SAT;\n' | run_sql "$1" | tr -d ' \n'
 }
 
-# write_config_ini FOLDER DATABASE [INTERVAL]: a Config.ini for the service and vorantis-pdv.
+# write_config_ini FOLDER DATABASE [INTERVAL]: a Config.ini for the monitor (and vorantis-pdv
+# carga), on the administrator's credentials of these scripts, readable by its owner only.
 write_config_ini() {
   mkdir -p "$1"
-  cat >"$1/Config.ini" <<INI
+  (umask 077 && cat >"$1/Config.ini" <<INI
 [CONFIGURACAO]
 INTERVALO_MONITORAMENTO=${3:-3}
 INICIAR_AUTOMATICAMENTE=1
@@ -71,9 +70,24 @@ REGIME_TRIBUTARIO=0
 ASSINATURA=$emu_signature
 [CONEXAO]
 DATABASE=$2
+USUARIO=$VORANTIS_DB_USER
+SENHA=$VORANTIS_DB_PASSWORD
 INI
-  if [ "$VORANTIS_DB_PASSWORD" != quodbrine ] || [ "$VORANTIS_DB_USER" != SYSDBA ]; then
-    printf 'USUARIO=%s\nSENHA=%s\n' "$VORANTIS_DB_USER" "$VORANTIS_DB_PASSWORD" >>"$1/Config.ini"
-    chmod 600 "$1/Config.ini"
-  fi
+  )
+}
+
+# write_till FOLDER DATABASE USER: a point of sale's user with the role VORANTIS_PDV on DATABASE,
+# with a new random password, and the Config.ini of vorantis-pdv in FOLDER that names it.
+write_till() {
+  local password=
+  while [ "${#password}" -lt 24 ]; do
+    password+=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+  done
+  password=${password:0:24}
+  printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\nCOMMIT;\n' \
+    "$(sql_name "$3")" "$(sql_text "$password")" | run_sql "$2" >/dev/null
+  "$(dirname "${BASH_SOURCE[0]}")/grant-database" --pdv "$3" "$2" >/dev/null
+  mkdir -p "$1"
+  (umask 077 && printf '[CONEXAO]\nDATABASE=%s\nUSUARIO=%s\nSENHA=%s\n' "$2" "$3" "$password" \
+    >"$1/Config.ini")
 }

@@ -7,9 +7,12 @@
 #include "common/Erro.h"
 #include "common/Memoria.h"
 #include "common/OpcoesDoPrograma.h"
+#include "config/HelperIni.h"
+#include "data/ChavesConexao.h"
 #include "platform/AvisoDeParada.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace
@@ -22,6 +25,26 @@ const QString kUso = QStringLiteral(
     "  --pasta-base PASTA  pasta de logs e documentos (padrão: VORANTIS_BASE ou a pasta fixa)\n"
     "  --help              esta ajuda\n"
     "  --version           a versão\n");
+
+// sysexits' EX_CONFIG: the unit does not restart a service that exits with it, since starting
+// again cannot help until someone edits the settings.
+constexpr int kSemConfiguracao = 78;
+
+// An installation that has not given the service its database password yet; nothing to connect
+// with, so nothing to start.
+bool semSenha()
+{
+    if (ChavesConexao::origemDaSenha() != ChavesConexao::OrigemDaSenha::Vazia)
+        return false;
+    const QString linha =
+        QStringLiteral(
+            "vorantisd: a SENHA de [CONEXAO] em %1 está vazia; crie o usuário do "
+            "serviço no banco (/usr/share/vorantis/scripts/create-service-user) ou ponha "
+            "ali a senha dele. O serviço não foi iniciado\n")
+            .arg(QFileInfo(THelperIni::caminhoDoArquivo()).absoluteFilePath());
+    std::fputs(linha.toUtf8().constData(), stderr);
+    return true;
+}
 
 } // namespace
 
@@ -40,6 +63,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", erro.toUtf8().constData());
         return 2;
     }
+    if (semSenha())
+        return kSemConfiguracao;
+    if (const auto aviso = ChavesConexao::avisoDaSenhaEmbutida())
+        std::fprintf(stderr, "%s\n", aviso->toUtf8().constData());
     TSinaisDeParada sinais;
     TLogFluxo log(stdout);
     TServicoMonitor servico(etapasDoPrograma(), log, stderr);

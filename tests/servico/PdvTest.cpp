@@ -1,6 +1,8 @@
 #include "ServicoReal.h"
 #include "config/HelperIni.h"
+#include "data/ChavesConexao.h"
 #include "support/Sinal.h"
+#include "support/UsuarioDoBanco.h"
 
 #include <QDir>
 #include <QProcess>
@@ -122,6 +124,69 @@ TEST_F(PdvReal, TheShippedSampleIsAuthorisedThenCancelledAndTheClientPrintsEachK
     EXPECT_NE(valor(cancela.saida, u"CHAVE"_s), valor(venda.saida, u"CHAVE"_s));
     EXPECT_EQ(linhas(u"TIPO_CUPOM = 'C' AND STATUS_CUPOM = 'F'"_s), 1);
     ASSERT_TRUE(servico.encerra(SIGTERM));
+}
+
+// The installed set-up: the service on its own user with the role VORANTIS_SERVICO, the till on
+// another with VORANTIS_PDV (the client's default role), neither of them the administrator.
+TEST_F(PdvReal, TheServiceAndTheTillEachWithItsOwnRoleAuthoriseAndCancelASale)
+{
+    registraAparelho(u"900004019"_s, 0, ConfiguracaoEmulador::pronta());
+    const UsuarioDoBanco usuarioDoServico(banco.caminho());
+    const UsuarioDoBanco usuarioDoCaixa(banco.caminho());
+    concedePapeis(banco.caminho(),
+                  {u"--servico"_s, usuarioDoServico.nome(), u"--pdv"_s, usuarioDoCaixa.nome()});
+
+    const QString& conexao = ChavesIni::kSecaoConexao;
+    PastaDeTeste pastaDoServico;
+    const QString iniDoServico = pastaDoServico.arquivo(u"Config.ini"_s);
+    ASSERT_TRUE(QFile::copy(trabalho.configIni(), iniDoServico));
+    THelperIni::doGravaString(conexao, ChavesConexao::kUsuario, usuarioDoServico.nome(),
+                              iniDoServico);
+    THelperIni::doGravaString(conexao, ChavesConexao::kSenha, usuarioDoServico.senha(),
+                              iniDoServico);
+    THelperIni::doGravaString(conexao, ChavesConexao::kPapel, u"VORANTIS_SERVICO"_s, iniDoServico);
+    THelperIni::doGravaString(conexao, ChavesConexao::kUsuario, usuarioDoCaixa.nome());
+    THelperIni::doGravaString(conexao, ChavesConexao::kSenha, usuarioDoCaixa.senha());
+
+    Vorantisd servico(pastaDoServico.caminho(), base.caminho());
+    ASSERT_TRUE(aguardaEscuta(servico));
+    const Execucao venda =
+        pdv({u"venda"_s, amostra(), u"--venda"_s, u"B-1"_s, u"--esperar"_s, u"30"_s}, &servico);
+    ASSERT_EQ(venda.codigo, 0) << venda.saida.toStdString() << venda.erros.join(u'\n').toStdString()
+                               << servico.erros().join(u'\n').toStdString();
+    EXPECT_EQ(valor(venda.saida, u"CHAVE"_s).size(), 44) << venda.saida.toStdString();
+
+    const QVariantMap linha =
+        banco.consulta(u"SELECT * FROM TB_CUPOM WHERE N_VENDA = 'B-1'"_s).value(0);
+    const QString autorizado = trabalho.arquivo(u"autorizado.xml"_s);
+    escreveArquivo(autorizado, linha.value(u"XML_AUTORIZADO"_s).toString().toUtf8());
+    const Execucao cancela =
+        pdv({u"cancela"_s, autorizado, u"--serie"_s, u"900004019"_s, u"--esperar"_s, u"30"_s},
+            &servico);
+    ASSERT_EQ(cancela.codigo, 0) << cancela.saida.toStdString()
+                                 << cancela.erros.join(u'\n').toStdString()
+                                 << servico.erros().join(u'\n').toStdString();
+    EXPECT_EQ(valor(cancela.saida, u"CODIGO_RETORNO"_s), u"7000"_s);
+    EXPECT_EQ(banco.consulta(u"SELECT AUTORIZACOES FROM TB_APARELHO_SAT"_s)
+                  .value(0)
+                  .value(u"AUTORIZACOES"_s),
+              2)
+        << "the service counts on the device row it may change only there";
+    ASSERT_TRUE(servico.encerra(SIGTERM));
+    EXPECT_EQ(servico.codigoDeSaida(), 0);
+    EXPECT_EQ(servico.erros(), QStringList()) << "no statement of the service was refused";
+}
+
+TEST_F(PdvReal, ATillWithoutAUserInItsSettingsIsRefusedBeforeConnecting)
+{
+    THelperIni::doGravaString(ChavesIni::kSecaoConexao, ChavesConexao::kUsuario, {});
+    const Execucao e = pdv({u"venda"_s, amostra()});
+    EXPECT_EQ(e.codigo, 3);
+    ASSERT_EQ(e.erros.size(), 1) << e.erros.join(u'\n').toStdString();
+    EXPECT_TRUE(e.erros.first().contains(u"não dá USUARIO em [CONEXAO]"_s))
+        << e.erros.first().toStdString();
+    EXPECT_TRUE(e.erros.first().contains(u"VORANTIS_PDV"_s));
+    EXPECT_EQ(linhas(), 0);
 }
 
 TEST_F(PdvReal, ARefusedSaleEndsWithCodeOneAndTheMessageAndAnUnservedOneWithCodeTwo)

@@ -62,6 +62,14 @@ bool Vorantisd::esperaLinha(const QString& aLinha, int aMs)
     return esperaAte([&] { return m_saida.contains(aLinha); }, aMs);
 }
 
+bool Vorantisd::terminaSozinho(int aMs)
+{
+    const bool terminou =
+        m_processo.waitForFinished(aMs) || m_processo.state() == QProcess::NotRunning;
+    le();
+    return terminou;
+}
+
 bool Vorantisd::encerra(int aSinal, int aMs)
 {
     sinalizaSeRodando(m_processo, aSinal);

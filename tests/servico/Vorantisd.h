@@ -24,6 +24,9 @@ public:
     const QStringList& saida() const { return m_saida; }
     const QStringList& erros() const { return m_erros; }
 
+    // Waits for the process to end by itself and reads what it wrote; false when it is still
+    // running when the time runs out.
+    bool terminaSozinho(int aMs = 10000);
     // Sends the signal and waits for the process to end; false when it did not end in time.
     bool encerra(int aSinal, int aMs = 30000);
     QProcess::ExitStatus comoTerminou() const { return m_processo.exitStatus(); }

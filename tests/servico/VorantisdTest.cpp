@@ -1,10 +1,12 @@
 #include "ServicoReal.h"
 #include "config/HelperIni.h"
+#include "data/ChavesConexao.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -195,5 +197,58 @@ INSTANTIATE_TEST_SUITE_P(
                     u"INTERVALO_MONITORAMENTO é -5: nenhum monitoramento será feito"_s},
         CasoDeAviso{"SettingsUnreadable", u"1"_s, true, u"Não foi possível ler %1: "_s}),
     [](const ::testing::TestParamInfo<CasoDeAviso>& aInfo) { return aInfo.param.nome; });
+
+} // namespace
+
+namespace
+{
+
+// The settings' [CONEXAO] with its SENHA line taken out, so the built-in password applies.
+void tiraSenha(const QString& aConfigIni)
+{
+    QString texto = QString::fromUtf8(conteudoDoArquivo(aConfigIni));
+    texto.remove(QRegularExpression(u"^SENHA=[^\r\n]*\r?\n"_s,
+                                    QRegularExpression::MultilineOption |
+                                        QRegularExpression::CaseInsensitiveOption));
+    escreveArquivo(aConfigIni, texto.toUtf8());
+}
+
+TEST_F(ServicoReal, AnEmptyPasswordInTheSettingsStopsTheStartWithOneLineAndExitCode78)
+{
+    THelperIni::doGravaString(ChavesIni::kSecaoConexao, ChavesConexao::kSenha, {});
+    const qint32 id = insere(u"V"_s, u"1"_s, u"<CFe/>"_s);
+
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(servico.terminaSozinho()) << "the service kept running";
+    EXPECT_EQ(servico.comoTerminou(), QProcess::NormalExit);
+    EXPECT_EQ(servico.codigoDeSaida(), 78);
+    ASSERT_EQ(servico.erros().size(), 1) << servico.erros().join(u'\n').toStdString();
+    EXPECT_TRUE(servico.erros().first().startsWith(
+        u"vorantisd: a SENHA de [CONEXAO] em %1 está vazia"_s.arg(
+            QFileInfo(trabalho.configIni()).absoluteFilePath())))
+        << servico.erros().first().toStdString();
+    EXPECT_TRUE(servico.erros().first().endsWith(u"O serviço não foi iniciado"_s));
+    EXPECT_EQ(servico.saida(), QStringList()) << "no pass ran";
+    EXPECT_EQ(banco.cupom(id).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+}
+
+TEST_F(ServicoReal, AStartOnTheBuiltInPasswordSaysSoOnceAndServesTheQueue)
+{
+    tiraSenha(trabalho.configIni());
+    registraAparelho(u"900004019"_s, 0, ConfiguracaoEmulador::pronta());
+    const qint32 primeira = insere(u"V"_s, u"1"_s, vendaDeAmostra());
+
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(servico.esperaAte([&] { return processado(primeira); }));
+    const qint32 segunda = insere(u"V"_s, u"2"_s, vendaDeAmostra());
+    ASSERT_TRUE(servico.esperaAte([&] { return processado(segunda); }));
+    ASSERT_TRUE(servico.encerra(SIGTERM));
+    EXPECT_EQ(servico.codigoDeSaida(), 0);
+    EXPECT_EQ(servico.erros(),
+              QStringList{u"Aviso: %1 não dá SENHA em [CONEXAO]; a conexão usa a senha embutida "
+                          "no programa, que todos que têm o Vorantis conhecem. Dê ao Vorantis um "
+                          "usuário do banco só dele (veja Segurança no README)"_s.arg(
+                              QFileInfo(trabalho.configIni()).absoluteFilePath())});
+}
 
 } // namespace

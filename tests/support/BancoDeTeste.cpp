@@ -126,10 +126,10 @@ BancoDeTeste::BancoDeTeste()
         throw std::runtime_error("cannot copy the model database");
     const QString& secao = ChavesIni::kSecaoConexao;
     THelperIni::doGravaString(secao, ChavesIni::kDatabase, m_caminho);
-    if (qEnvironmentVariableIsSet("VORANTIS_DB_USER"))
-        THelperIni::doGravaString(secao, ChavesConexao::kUsuario, usuario());
-    if (qEnvironmentVariableIsSet("VORANTIS_DB_PASSWORD"))
-        THelperIni::doGravaString(secao, ChavesConexao::kSenha, senha());
+    // Written even when they are the built-in ones: a program started on the built-in password says
+    // so on standard error, and the point-of-sale client has no built-in user at all.
+    THelperIni::doGravaString(secao, ChavesConexao::kUsuario, usuario());
+    THelperIni::doGravaString(secao, ChavesConexao::kSenha, senha());
 }
 
 BancoDeTeste::~BancoDeTeste()

@@ -35,11 +35,10 @@ struct AparelhoDeTeste {
 // A fresh database of one test's own on the local Firebird server, made from db/schema.sql in a
 // folder the server can write, and deleted when the object goes.
 //
-// Construct a DiretorioDeTrabalho first: the constructor writes [CONEXAO] DATABASE (and the
-// credentials, when VORANTIS_DB_USER / VORANTIS_DB_PASSWORD are set) into the working
-// directory's Config.ini, so a Tdm created afterwards connects to this database. Destroy every
-// Tdm before this object (declare it after the BancoDeTeste), so none is attached to the file
-// when it is deleted.
+// Construct a DiretorioDeTrabalho first: the constructor writes [CONEXAO] DATABASE, USUARIO and
+// SENHA into the working directory's Config.ini, so a Tdm created afterwards connects to this
+// database. Destroy every Tdm before this object (declare it after the BancoDeTeste), so none is
+// attached to the file when it is deleted.
 //
 // The helpers run plain SQL on a connection of their own, as a point-of-sale program would;
 // isql() runs a script through the isql-fb tool itself. Values come back as QVariant: null

@@ -1,7 +1,7 @@
 #include "tools/pdv/PontoDeVenda.h"
 
 #include "common/Erro.h"
-#include "data/ChavesConexao.h"
+#include "tools/pdv/ConexaoDoPdv.h"
 
 namespace
 {
@@ -47,7 +47,7 @@ TPontoDeVenda::TPontoDeVenda()
     })
 {
     m_conexao.BeforeConnect = [](TConexao& aConexao) {
-        ChavesConexao::configuraPeloIni(aConexao);
+        ConexaoDoPdv::configura(aConexao);
     };
     m_eventos.conexao().BeforeConnect = m_conexao.BeforeConnect;
 }

@@ -1,14 +1,14 @@
-#include "app/Estilo.h"
-#include "app/InstanciaUnica.h"
-#include "app/Modulos.h"
-#include "app/PastaBaseDoInicio.h"
-#include "app/Principal.h"
-#include "app/ReportadorDeFalhas.h"
-#include "app/SinaisDeParada.h"
 #include "common/Memoria.h"
 #include "common/OpcoesDoPrograma.h"
 #include "data/ChavesConexao.h"
-#include "widgets/Mensagens.h"
+#include "gui/Estilo.h"
+#include "gui/InstanciaUnica.h"
+#include "gui/Principal.h"
+#include "gui/ReportadorDeFalhas.h"
+#include "gui/widgets/Mensagens.h"
+#include "monitor/Modulos.h"
+#include "monitor/PastaBaseDoInicio.h"
+#include "monitor/SinaisDeParada.h"
 
 #include <cstdio>
 #include <memory>

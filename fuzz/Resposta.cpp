@@ -2,9 +2,9 @@
 // text or in the 8-bit code page.
 #include "Apoio.h"
 #include "common/CodePage.h"
-#include "registry/RelatorioStatus.h"
 #include "sat/driver/SatResposta.h"
 #include "sat/driver/SatStatus.h"
+#include "sat/modulo/RelatorioStatus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho)
 {

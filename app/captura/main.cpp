@@ -1,9 +1,9 @@
 // Draws the main window in the middle of a pass and saves it as a PNG, for the documentation.
 // The pass writes illustrative lines of a sales pass; the window, its style and its cycle are the
 // program's own.
-#include "app/Estilo.h"
-#include "app/Principal.h"
 #include "config/HelperIni.h"
+#include "gui/Estilo.h"
+#include "gui/Principal.h"
 
 #include <QApplication>
 #include <QDir>

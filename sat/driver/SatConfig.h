@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sat/SatTipos.h"
+#include "sat/driver/SatTipos.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sat/SatTipos.h"
 #include "sat/driver/AcessoAoAparelho.h"
 #include "sat/driver/DocumentoSat.h"
 #include "sat/driver/SatConfig.h"
 #include "sat/driver/SatErro.h"
 #include "sat/driver/SatResposta.h"
 #include "sat/driver/SatStatus.h"
+#include "sat/driver/SatTipos.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "app/CicloMonitor.h"
+#include "monitor/CicloMonitor.h"
 
-#include "app/Entrega.h"
 #include "common/Erro.h"
+#include "monitor/Entrega.h"
 #include "support/Espera.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/Entrega.h"
+#include "monitor/Entrega.h"
 
 #include "common/Erro.h"
 

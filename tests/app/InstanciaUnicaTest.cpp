@@ -1,6 +1,6 @@
-#include "app/InstanciaUnica.h"
+#include "gui/InstanciaUnica.h"
 
-#include "app/Versao.h"
+#include "monitor/Versao.h"
 #include "support/Ambiente.h"
 #include "support/Espera.h"
 

@@ -1,4 +1,4 @@
-#include "app/PastaBaseDoInicio.h"
+#include "monitor/PastaBaseDoInicio.h"
 
 #include "common/PastaBase.h"
 #include "support/Ambiente.h"

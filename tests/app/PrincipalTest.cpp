@@ -1,12 +1,12 @@
-#include "app/Principal.h"
+#include "gui/Principal.h"
 
-#include "app/Versao.h"
-#include "app/passes/Interrupcao.h"
-#include "config/Configuracoes.h"
+#include "gui/configuracoes/Configuracoes.h"
+#include "gui/widgets/Janelas.h"
+#include "gui/widgets/Mensagens.h"
+#include "monitor/Versao.h"
+#include "monitor/passes/Interrupcao.h"
 #include "support/Ambiente.h"
 #include "support/Espera.h"
-#include "widgets/Janelas.h"
-#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "app/RelatorioDeFalha.h"
+#include "monitor/RelatorioDeFalha.h"
 
 #include "common/Erro.h"
 #include "support/Ambiente.h"

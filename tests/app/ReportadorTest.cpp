@@ -1,8 +1,8 @@
-#include "app/RelatorioDeFalha.h"
-#include "app/ReportadorDeFalhas.h"
 #include "common/Erro.h"
+#include "gui/ReportadorDeFalhas.h"
+#include "gui/widgets/Mensagens.h"
+#include "monitor/RelatorioDeFalha.h"
 #include "support/Ambiente.h"
-#include "widgets/Mensagens.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/Versao.h"
+#include "monitor/Versao.h"
 
 #include "support/Ambiente.h"
 

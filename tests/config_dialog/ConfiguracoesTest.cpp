@@ -1,10 +1,10 @@
-#include "config/Configuracoes.h"
+#include "gui/configuracoes/Configuracoes.h"
 
 #include "UsuarioComum.h"
-#include "app/Estilo.h"
 #include "config/HelperIni.h"
+#include "gui/Estilo.h"
+#include "gui/widgets/Mensagens.h"
 #include "support/Ambiente.h"
-#include "widgets/Mensagens.h"
 
 #include <QApplication>
 #include <QCheckBox>

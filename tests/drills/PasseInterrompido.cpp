@@ -1,12 +1,12 @@
 // One sales pass on the database named by the working folder's Config.ini, killed (SIGKILL) the
 // Nth time it reaches the named step boundary; a pass that never gets that far ends normally.
 // Usage: vorantis_passe_interrompido BASE_FOLDER STEP N
-#include "app/LogMonitor.h"
-#include "app/passes/PasseDeVendas.h"
 #include "common/Erro.h"
 #include "common/PastaBase.h"
 #include "common/PontosDeMorte.h"
 #include "data/DataModule.h"
+#include "monitor/LogMonitor.h"
+#include "monitor/passes/PasseDeVendas.h"
 #include "sat/DataModuleSAT.h"
 
 #include <QCoreApplication>

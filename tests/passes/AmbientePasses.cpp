@@ -1,8 +1,8 @@
 #include "AmbientePasses.h"
 
-#include "app/passes/PasseDeCancelamentos.h"
-#include "app/passes/PasseDeVendas.h"
-#include "app/passes/TesteDeAparelhos.h"
+#include "monitor/passes/PasseDeCancelamentos.h"
+#include "monitor/passes/PasseDeVendas.h"
+#include "monitor/passes/TesteDeAparelhos.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 // Holds the monitor lock of the file named by its argument until it is killed, as another
 // monitor's process would. Prints "TRAVADO" once it holds the lock, "OCUPADO" when it could not
 // take it.
-#include "app/passes/TravaDoMonitor.h"
 #include "common/Erro.h"
+#include "monitor/passes/TravaDoMonitor.h"
 
 #include <QString>
 #include <chrono>

@@ -1,10 +1,10 @@
-#include "app/passes/EtapasDosPasses.h"
+#include "monitor/passes/EtapasDosPasses.h"
 
 #include "AmbientePasses.h"
 #include "ProcessoComTrava.h"
-#include "app/CicloMonitor.h"
-#include "app/passes/TravaDoMonitor.h"
 #include "common/PastaBase.h"
+#include "monitor/CicloMonitor.h"
+#include "monitor/passes/TravaDoMonitor.h"
 
 #include <future>
 #include <ostream>

@@ -1,6 +1,6 @@
 // The queue the pool's workers share: one worker per sale at a time, the first round in the
 // device order, sales handed back offered again, and a failure that stops every worker.
-#include "app/passes/FilaDoPool.h"
+#include "monitor/passes/FilaDoPool.h"
 
 #include <QList>
 #include <atomic>

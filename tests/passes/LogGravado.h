@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LogMonitor.h"
+#include "monitor/LogMonitor.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 // The passes' log loses a line it cannot write, and says how many when the log takes lines again,
 // in whichever pass that is.
-#include "app/passes/LogSeguro.h"
+#include "monitor/passes/LogSeguro.h"
 
 #include "common/Erro.h"
 

@@ -3,8 +3,8 @@
 // log whose lines name their device and keep a sale's lines together.
 #include "AmbientePasses.h"
 #include "ProcessoComTrava.h"
-#include "app/passes/Interrupcao.h"
 #include "config/HelperIni.h"
+#include "monitor/passes/Interrupcao.h"
 
 #include <QRegularExpression>
 

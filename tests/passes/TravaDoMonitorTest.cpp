@@ -1,4 +1,4 @@
-#include "app/passes/TravaDoMonitor.h"
+#include "monitor/passes/TravaDoMonitor.h"
 
 #include "ProcessoComTrava.h"
 #include "common/Erro.h"

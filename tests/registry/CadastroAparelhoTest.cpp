@@ -1,5 +1,5 @@
 #include "ComJanela.h"
-#include "app/Estilo.h"
+#include "gui/Estilo.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "app/Estilo.h"
-#include "config/Configuracoes.h"
 #include "config/HelperIni.h"
 #include "data/DataModule.h"
-#include "registry/CadastroAparelho.h"
+#include "gui/Estilo.h"
+#include "gui/cadastro/CadastroAparelho.h"
+#include "gui/configuracoes/Configuracoes.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/DataModule.h"
-#include "registry/CadastroAparelho.h"
+#include "gui/cadastro/CadastroAparelho.h"
+#include "gui/widgets/Mensagens.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
-#include "widgets/Mensagens.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 // Every caption and button text of the three windows fits its control at the places the windows
 // give them, measured with the faces that stand in for the windows' families on this system.
 #include "ComJanela.h"
-#include "app/Estilo.h"
-#include "app/Principal.h"
-#include "config/Configuracoes.h"
-#include "widgets/Aparencia.h"
+#include "gui/Estilo.h"
+#include "gui/Principal.h"
+#include "gui/configuracoes/Configuracoes.h"
+#include "gui/widgets/Aparencia.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "registry/ComandosAparelho.h"
+#include "gui/cadastro/ComandosAparelho.h"
+#include "gui/widgets/Mensagens.h"
 #include "support/Configuracao.h"
 #include "support/ModulosComAparelhos.h"
-#include "widgets/Mensagens.h"
 
 #include <QList>
 #include <QString>

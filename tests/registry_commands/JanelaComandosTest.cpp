@@ -1,5 +1,5 @@
 #include "ComandosFixture.h"
-#include "registry/CadastroAparelho.h"
+#include "gui/cadastro/CadastroAparelho.h"
 
 #include <QPushButton>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "registry/RelatorioStatus.h"
+#include "sat/modulo/RelatorioStatus.h"
 
 #include "sat/driver/SatResposta.h"
 #include "sat/driver/SatStatus.h"

@@ -1,4 +1,4 @@
-#include "app/ReportadorDeFalhas.h"
+#include "gui/ReportadorDeFalhas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,154 @@
+#include "monitor/passes/PasseDeVendas.h"
+
+#include "common/Erro.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+#include "monitor/LogMonitor.h"
+#include "monitor/passes/EncerramentoSemEnvio.h"
+#include "monitor/passes/Interrupcao.h"
+#include "monitor/passes/PoolDeAparelhos.h"
+#include "monitor/passes/RecuperacaoDeCupons.h"
+#include "monitor/passes/Tentativas.h"
+#include "monitor/passes/TextosDosPasses.h"
+#include "monitor/passes/VendaNoAparelho.h"
+#include "sat/DataModuleSAT.h"
+
+using namespace TextosDosPasses;
+
+namespace
+{
+
+const QString kPrefixoDeErro = QStringLiteral("[ERRO MONITOR VENDAS] ");
+
+} // namespace
+
+TPasseDeVendas::TPasseDeVendas(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog, TModo aModo)
+    : m_dm(aDm)
+    , m_sat(aSat)
+    , m_log(aLog)
+    , m_modo(aModo)
+{
+}
+
+void TPasseDeVendas::doProcessaVendas()
+{
+    try {
+        processaFila();
+    } catch (const EVorantis& e) {
+        m_log.doAdicionaLog(kPrefixoDeErro + e.mensagem());
+    }
+}
+
+void TPasseDeVendas::processaFila()
+{
+    m_log.doLimpaEAdicionaLog(kCarregandoAparelhos);
+    TRecuperacaoDeCupons(m_dm, m_sat, m_log, kPrefixoDeErro).doRecuperaCupons();
+    m_dm.doCarregaAparelhos();
+    if (m_dm.qryAparelhoSAT.IsEmpty())
+        m_log.doLimpaEAdicionaLog(QStringLiteral("Não existem aparelhos cadastrados e ativos ..."));
+
+    m_log.doAdicionaLog(QStringLiteral("Carregando Fila de Cupons de Venda ..."));
+    m_dm.doCarregaFila(Letras::kVenda);
+    if (m_dm.qryCupom.IsEmpty()) {
+        m_log.doAdicionaLog(QStringLiteral("Não existem Cupons de Venda ..."));
+        return;
+    }
+
+    const bool concluido = m_modo == TModo::Paralelo ? processaEmParalelo() : processaEmSequencia();
+    if (concluido)
+        m_log.doAdicionaLog(QStringLiteral("Finalizando monitoramento de Vendas ..."));
+}
+
+bool TPasseDeVendas::processaEmSequencia()
+{
+    TVendaNoAparelho venda(m_dm, m_sat, m_log, kPrefixoDeErro);
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof() && !InterrupcaoDosPasses::pedida();
+         fila.Next()) {
+        const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (encerraSemEnvio(id))
+            continue;
+        m_sat.defineCupomDaChamada(id);
+        bool tomada = false;
+        while (!tomada && procuraAparelhoLivre(venda)) {
+            // A device whose library crashed twice on this sale passes it to the next device.
+            if (venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))},
+                               numeroSerieDoAparelho()) == TVendaNoAparelho::TDesfecho::Bloqueada)
+                m_dm.qryAparelhoSAT.Next();
+            else
+                tomada = true;
+        }
+        if (!tomada)
+            semAparelho(id);
+    }
+    return true;
+}
+
+bool TPasseDeVendas::processaEmParalelo()
+{
+    QStringList aparelhos;
+    for (TConsulta& lista = m_dm.qryAparelhoSAT; !lista.Eof(); lista.Next())
+        aparelhos << numeroSerieDoAparelho();
+    QList<TVendaNaFila> vendas;
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next()) {
+        const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
+        if (!encerraSemEnvio(id))
+            vendas.append({id, campoDaVenda(QStringLiteral("N_VENDA"))});
+    }
+
+    const TPoolDeAparelhos::TResultado resultado =
+        TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);
+    if (!resultado.concluido)
+        return false;
+    m_aparelhoAfastado = resultado.aparelhoAfastado;
+    m_aparelhoPerguntado = resultado.aparelhoPerguntado;
+    for (const qint32 id : resultado.semAparelho)
+        semAparelho(id);
+    return true;
+}
+
+bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
+{
+    for (TConsulta& aparelhos = m_dm.qryAparelhoSAT; !aparelhos.Eof(); aparelhos.Next()) {
+        const TVendaNoAparelho::TProntidao prontidao =
+            venda.preparaAparelho(numeroSerieDoAparelho(), true);
+        if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
+            prontidao == TVendaNoAparelho::TProntidao::Pendente ||
+            prontidao == TVendaNoAparelho::TProntidao::DeOutroMonitor) {
+            m_aparelhoAfastado = true;
+            continue;
+        }
+        m_aparelhoPerguntado = true;
+        if (prontidao == TVendaNoAparelho::TProntidao::Livre)
+            return true;
+    }
+    return false;
+}
+
+void TPasseDeVendas::semAparelho(qint32 aId)
+{
+    // Devices set aside are not busy: while no device was asked in the pass, the sale waits
+    // without an attempt, so that a quarantine does not give the queue up.
+    if (m_aparelhoAfastado && !m_aparelhoPerguntado) {
+        m_log.doAdicionaLog(kAguardandoAparelhos);
+        return;
+    }
+    m_log.doAdicionaLog(kAcumulandoTentativas);
+    doAplicaRegraDeTentativas(m_dm, aId);
+}
+
+bool TPasseDeVendas::encerraSemEnvio(qint32 aId)
+{
+    return EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, aId,
+                                           QStringLiteral("Venda ") +
+                                               campoDaVenda(QStringLiteral("N_VENDA")));
+}
+
+QString TPasseDeVendas::campoDaVenda(const QString& aCampo) const
+{
+    return m_dm.qryCupom.FieldByName(aCampo).AsString();
+}
+
+QString TPasseDeVendas::numeroSerieDoAparelho() const
+{
+    return m_dm.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+}

@@ -32,3 +32,18 @@ function(vorantis_biblioteca pasta)
     target_link_libraries(${alvo} PUBLIC vorantis_settings ${usa})
     target_include_directories(${alvo} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# vorantis_verifica_bibliotecas(): for each library, a program that links every object of it with
+# only the libraries the list allows it. A symbol it uses from a library the list does not allow
+# is then undefined there, and the build fails, even though the programs that link everything
+# would have found the symbol.
+function(vorantis_verifica_bibliotecas)
+    file(WRITE "${PROJECT_BINARY_DIR}/verifica_biblioteca.cpp" "int main() { return 0; }\n")
+    foreach(linha ${vorantis_bibliotecas})
+        string(REGEX MATCH "^([a-z/_]+):" _ "${linha}")
+        vorantis_alvo_da_pasta("${CMAKE_MATCH_1}" alvo)
+        add_executable(${alvo}_verificada "${PROJECT_BINARY_DIR}/verifica_biblioteca.cpp")
+        target_link_libraries(${alvo}_verificada PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${alvo}>")
+        set_target_properties(${alvo}_verificada PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    endforeach()
+endfunction()

@@ -38,7 +38,7 @@ QString lida(const QString& aArquivo)
 
 QString criada(const QString& aArquivo)
 {
-    const QString dono = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString dono = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(QFileInfo(aArquivo).absolutePath());
     QSaveFile arquivo(aArquivo);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dono.toLatin1() + '\n') < 0 ||

@@ -142,7 +142,7 @@ NoXml assinatura(const NoXml& infCFe)
 
 QByteArray documento(const NoXml& raiz, bool semDeclaracao)
 {
-    const QByteArray corpo = raiz.canonico().toUtf8();
+    QByteArray corpo = raiz.canonico().toUtf8();
     if (semDeclaracao)
         return corpo;
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + corpo;

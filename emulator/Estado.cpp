@@ -51,7 +51,7 @@ Estado Estado::le(const QString& caminho)
     estado.proximoNCFe = (n >= 1 && n <= 999999) ? n : 1;
     // A state written before the answers had files of their own lists objects: those sessions
     // are forgotten.
-    for (const QJsonValue& item : raiz.value(QStringLiteral("sessoes")).toArray()) {
+    for (const QJsonValue item : raiz.value(QStringLiteral("sessoes")).toArray()) {
         if (item.isDouble())
             estado.sessoes.append(item.toInt());
     }

@@ -158,7 +158,7 @@ QTime TLeitorXml::hora()
 QString TLeitorXml::escolha(const QStringList& validos)
 {
     const QString valor = textoDoAtual();
-    const QString codigo = valor.trimmed();
+    QString codigo = valor.trimmed();
     if (!codigo.isEmpty() && !validos.contains(codigo))
         falhaValor(valor, QStringLiteral("um destes: %1").arg(validos.join(QStringLiteral(", "))));
     m_caminho.removeLast();

@@ -51,7 +51,7 @@ QString digitosDaChave(const QString& chave)
 
 QString exigeChaveDoCancelamento(const QString& chave)
 {
-    const QString digitos = digitosDaChave(chave);
+    QString digitos = digitosDaChave(chave);
     if (digitos.isEmpty())
         throw ESatErro(QStringLiteral("Chave de acesso inválida para cancelamento: \"%1\" (são "
                                       "esperados 44 dígitos, com ou sem \"CFe\" na frente)")
@@ -74,7 +74,7 @@ QString nomeDoDocumento(const QString& pasta, const QString& prefixo, const QStr
 
 QString grava(const QString& pasta, const QString& nome, const QByteArray& conteudo)
 {
-    const QString caminho = QDir::toNativeSeparators(QDir(pasta).filePath(nome));
+    QString caminho = QDir::toNativeSeparators(QDir(pasta).filePath(nome));
     if (!QDir().mkpath(pasta))
         throw ESatErro(QStringLiteral("Não foi possível criar a pasta: %1").arg(pasta));
     QSaveFile arquivo(caminho);

@@ -9,18 +9,17 @@ namespace QuadroHospedeiro
 namespace
 {
 
-enum : char {
-    kVinculo = 'V',
-    kLiberacao = 'L',
-    kChamada = 'C',
-    kVinculado = 'v',
-    kLiberado = 'l',
-    kRespostaDaBiblioteca = 'r',
-    kFalhaDaBiblioteca = 'f',
-    kPedidoInvalido = 'e',
-    kInteiro = 'i',
-    kTexto = 's',
-};
+// The first byte of each frame's body, and of each argument of a call.
+constexpr char kVinculo = 'V';
+constexpr char kLiberacao = 'L';
+constexpr char kChamada = 'C';
+constexpr char kVinculado = 'v';
+constexpr char kLiberado = 'l';
+constexpr char kRespostaDaBiblioteca = 'r';
+constexpr char kFalhaDaBiblioteca = 'f';
+constexpr char kPedidoInvalido = 'e';
+constexpr char kInteiro = 'i';
+constexpr char kTexto = 's';
 
 void escreveU32(std::string& aDestino, std::uint32_t aValor)
 {

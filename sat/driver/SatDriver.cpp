@@ -262,10 +262,9 @@ QString TSatDriver::EnviarDadosVenda()
         return resposta;
     };
     bool recuperada = false;
-    const QString resposta =
-        comando(QStringLiteral("EnviarDadosVenda( ") + TextoSat::textoDoDocumento(dadosVenda) +
-                    QStringLiteral(" )"),
-                chamada, &recuperada);
+    QString resposta = comando(QStringLiteral("EnviarDadosVenda( ") +
+                                   TextoSat::textoDoDocumento(dadosVenda) + QStringLiteral(" )"),
+                               chamada, &recuperada);
     if (!recuperada && m_resposta.codigoDeRetorno == kVendaAutorizada)
         carregaVenda();
     return resposta;
@@ -287,7 +286,7 @@ QString TSatDriver::CancelarUltimaVenda(const QString& chave, const QByteArray& 
             GravacaoSat::grava(pasta, nome, dados));
     }
     bool recuperada = false;
-    const QString resposta = comando(
+    QString resposta = comando(
         texto,
         [this, &chave8, &dados] {
             const QByteArray codigo = codigoDeAtivacao();
@@ -309,7 +308,7 @@ QString TSatDriver::ConsultarSAT()
 
 QString TSatDriver::TesteFimAFim(const QByteArray& dadosVenda)
 {
-    const QString resposta =
+    QString resposta =
         comando(QStringLiteral("TesteFimAFim(") + TextoSat::textoDoDocumento(dadosVenda) +
                     QStringLiteral(" )"),
                 [this, &dadosVenda] {
@@ -341,7 +340,7 @@ QString TSatDriver::TesteFimAFim(const QByteArray& dadosVenda)
 
 QString TSatDriver::ConsultarStatusOperacional()
 {
-    const QString resposta = comando(QStringLiteral("ConsultarStatusOperacional"), [this] {
+    QString resposta = comando(QStringLiteral("ConsultarStatusOperacional"), [this] {
         const QByteArray codigo = codigoDeAtivacao();
         return m_biblioteca.ConsultarStatusOperacional(m_numeroSessao, codigo.constData());
     });
@@ -352,7 +351,7 @@ QString TSatDriver::ConsultarStatusOperacional()
 
 QString TSatDriver::ExtrairLogs(const QString& NomeArquivo)
 {
-    const QString resposta = comando(QStringLiteral("ExtrairLogs"), [this] {
+    QString resposta = comando(QStringLiteral("ExtrairLogs"), [this] {
         const QByteArray codigo = codigoDeAtivacao();
         return m_biblioteca.ExtrairLogs(m_numeroSessao, codigo.constData());
     });
@@ -400,7 +399,7 @@ QString TSatDriver::AssociarAssinatura(const QString& CNPJvalue, const QString& 
 QString TSatDriver::ConsultarNumeroSessao(int cNumeroDeSessao)
 {
     bool recuperada = false;
-    const QString resposta = comando(
+    QString resposta = comando(
         QStringLiteral("ConsultarNumeroSessao( %1 )").arg(cNumeroDeSessao),
         [this, cNumeroDeSessao] {
             m_sessaoVerificar = cNumeroDeSessao;

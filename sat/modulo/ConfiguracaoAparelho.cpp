@@ -28,7 +28,7 @@ TModeloSat modeloDaChamada(const QString& aChamadaDll)
 
 QString nomeDaBiblioteca(const QString& aCaminhoDll)
 {
-    const QString caminho = aCaminhoDll.trimmed();
+    QString caminho = aCaminhoDll.trimmed();
     if (caminho.isEmpty())
         return kBibliotecaPadrao;
     if (caminho.endsWith(u'\\') || caminho.endsWith(u'/'))

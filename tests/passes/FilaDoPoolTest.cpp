@@ -37,6 +37,7 @@ TEST(FilaDoPool, EachSaleEndsWithExactlyOneWorkerWhileWorkersHandSalesBack)
         std::vector<std::atomic<bool>> devolvida(static_cast<std::size_t>(c.vendas) + 1);
         {
             std::vector<std::jthread> threads;
+            threads.reserve(static_cast<std::size_t>(c.trabalhadores));
             for (int k = 0; k < c.trabalhadores; ++k)
                 threads.emplace_back([&, k] {
                     while (const std::optional<TVendaNaFila> venda =

@@ -26,7 +26,7 @@ TEST_F(TravaDoMonitor, ASecondHolderIsKeptOutUntilTheFirstLetsGo)
 
     // Moving the lock keeps it held; only its last owner lets it go.
     std::optional<TTravaDoMonitor> movida = std::move(primeira);
-    primeira.reset();
+    primeira.reset(); // NOLINT(bugprone-use-after-move): releasing the moved-from owner
     EXPECT_FALSE(TTravaDoMonitor::tenta(arquivo).has_value());
 
     movida.reset();

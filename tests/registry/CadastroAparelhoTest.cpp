@@ -26,7 +26,7 @@ protected:
     // A library file that exists, as a device maker's would.
     QString biblioteca(const QString& nome = QStringLiteral("libsat.so")) const
     {
-        const QString caminho = arquivos.arquivo(nome);
+        QString caminho = arquivos.arquivo(nome);
         escreveArquivo(caminho, "\x7F"
                                 "ELF");
         return caminho;
@@ -159,7 +159,7 @@ TEST_F(CadastroAparelhoTest, AddingShowsInUseAndZeroAndSavingStoresTheRow)
     EXPECT_EQ(modulo.qryCrudSAT.State(), TEstado::Navegando);
     const QList<QVariantMap> linhas = aparelhosNoBanco();
     ASSERT_EQ(linhas.size(), 2);
-    const QVariantMap novo = linhas[1];
+    const QVariantMap& novo = linhas[1];
     EXPECT_EQ(novo[QStringLiteral("NUMERO_SERIE")], QStringLiteral("34536"));
     EXPECT_EQ(novo[QStringLiteral("CAMINHO_DLL")], dll);
     EXPECT_EQ(novo[QStringLiteral("CODIGO_ATIVACAO")], QStringLiteral("12345678"));

@@ -110,7 +110,8 @@ TEST(BibliotecaSat, NullAnswerIsEmptyAndReleasedLibraryBindsNothing)
     EXPECT_EQ(b.ConsultarSAT(1), "");
 
     BibliotecaSat outra = std::move(b);
-    EXPECT_FALSE(b.carregada());
+    // The moved-from owner must hold nothing, which is what is checked here.
+    EXPECT_FALSE(b.carregada()); // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(outra.carregada());
     outra.libera();
     EXPECT_FALSE(outra.carregada());

@@ -166,7 +166,7 @@ protected:
         banco.executa(u"UPDATE TB_APARELHO_SAT SET CAMINHO_DLL = :CAMINHO WHERE ID = :ID"_s,
                       {{u"CAMINHO"_s, aBiblioteca}, {u"ID"_s, idDoAparelho}});
         qputenv("VORANTIS_MARCA_DE_CARGA", QFile::encodeName(marca()));
-        const QString falha = falhaDe([this] { modSat->doConfiguraSAT(kSerie); });
+        QString falha = falhaDe([this] { modSat->doConfiguraSAT(kSerie); });
         qunsetenv("VORANTIS_MARCA_DE_CARGA");
         return falha;
     }

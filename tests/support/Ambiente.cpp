@@ -86,7 +86,7 @@ void PrintTo(const QByteArray& bytes, std::ostream* saida)
 
 QString programaExterno(const QString& aPrograma, const QString& aPacote)
 {
-    const QString caminho = QStandardPaths::findExecutable(aPrograma);
+    QString caminho = QStandardPaths::findExecutable(aPrograma);
     if (caminho.isEmpty())
         throw std::runtime_error(aPrograma.toStdString() +
                                  " is not installed: install the package " + aPacote.toStdString() +

@@ -44,7 +44,7 @@ const QString& modelo()
 {
     static PastaDeTeste pasta;
     static const QString arquivo = [] {
-        const QString caminho = pasta.arquivo(QStringLiteral("MODELO.FDB"));
+        QString caminho = pasta.arquivo(QStringLiteral("MODELO.FDB"));
         TConexao conexao;
         conexao.setDatabase(caminho);
         conexao.setUserName(BancoDeTeste::usuario());
@@ -240,7 +240,7 @@ QString BancoDeTeste::isqlEm(const QString& caminho, const QString& script, int 
     processo.closeWriteChannel();
     if (!processo.waitForFinished(limiteMs))
         throw std::runtime_error("isql-fb did not finish");
-    const QString saida = CodePage::deCp1252(processo.readAllStandardOutput());
+    QString saida = CodePage::deCp1252(processo.readAllStandardOutput());
     const QString erros = CodePage::deCp1252(processo.readAllStandardError());
     if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0 ||
         !erros.trimmed().isEmpty())

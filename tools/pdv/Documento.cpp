@@ -23,7 +23,7 @@ QString decodifica(const QByteArray& aBytes)
         codificacao == QStringLiteral("iso-8859-1"))
         return CodePage::deCp1252(aBytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = utf8.decode(aBytes);
+    QString texto = utf8.decode(aBytes);
     if (!utf8.hasError())
         return texto;
     if (!codificacao.isEmpty())

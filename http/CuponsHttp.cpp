@@ -105,8 +105,9 @@ TInsercaoHttp TCuponsHttp::insere(const TPedidoHttp& aPedido)
 std::optional<TCupomHttp> TCuponsHttp::le(qint32 aId, bool aComXml)
 {
     TConsulta leitura(m_conexao);
-    leitura.setSQL(kLeCupom.arg(aComXml ? QStringLiteral("XML_AUTORIZADO")
-                                        : QStringLiteral("CAST(NULL AS INTEGER) AS XML_AUTORIZADO")));
+    leitura.setSQL(kLeCupom.arg(aComXml
+                                    ? QStringLiteral("XML_AUTORIZADO")
+                                    : QStringLiteral("CAST(NULL AS INTEGER) AS XML_AUTORIZADO")));
     leitura.ParamByName(QStringLiteral("ID")).setAsInteger(aId);
     leitura.Open();
     if (leitura.IsEmpty())

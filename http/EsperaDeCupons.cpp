@@ -1,12 +1,11 @@
 #include "http/EsperaDeCupons.h"
 
-#include "data/EventosFb.h"
 #include "common/Erro.h"
+#include "data/EventosFb.h"
 #include "http/ConfiguracaoHttp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <QTimer>
 
 TEsperaDeCupons::TEsperaDeCupons(TCuponsHttp& aCupons)
@@ -25,12 +24,11 @@ void TEsperaDeCupons::registraEventos()
     if (m_eventos && m_eventos->registrado())
         return;
     // Delivered on a thread of the Firebird client: only handed over to this object's thread.
-    m_eventos = std::make_unique<TEventosFb>(QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO")},
-                                             [this] {
-                                                 QMetaObject::invokeMethod(
-                                                     this, [this] { aoChegarEvento(); },
-                                                     Qt::QueuedConnection);
-                                             });
+    m_eventos = std::make_unique<TEventosFb>(
+        QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO")}, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { aoChegarEvento(); }, Qt::QueuedConnection);
+        });
     m_eventos->conexao().BeforeConnect = [](TConexao& aConexao) {
         ConfiguracaoHttp::configuraConexao(aConexao);
     };
@@ -55,7 +53,8 @@ void TEsperaDeCupons::espera(qint32 aId, bool aComXml, int aPrazoMs,
     }
     const quint64 numero = ++m_proxima;
     QPointer<QTcpSocket> socket = aResponder.socket();
-    m_esperas.push_back({numero, aId, aComXml, socket, std::move(aResponder), std::move(aResponde)});
+    m_esperas.push_back(
+        {numero, aId, aComXml, socket, std::move(aResponder), std::move(aResponde)});
     QTimer::singleShot(aPrazoMs, this, [this, numero] { venceu(numero); });
 }
 

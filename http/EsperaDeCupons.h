@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/CuponsHttp.h"
+
 #include <QHttpServerResponder>
 #include <QObject>
 #include <QPointer>
@@ -8,8 +10,6 @@
 #include <list>
 #include <memory>
 #include <optional>
-
-#include "http/CuponsHttp.h"
 
 class TEventosFb;
 
@@ -21,8 +21,7 @@ class TEsperaDeCupons final : public QObject
 {
 public:
     // Null when the coupon is gone.
-    using Resposta =
-        std::function<void(QHttpServerResponder&&, const std::optional<TCupomHttp>&)>;
+    using Resposta = std::function<void(QHttpServerResponder&&, const std::optional<TCupomHttp>&)>;
 
     explicit TEsperaDeCupons(TCuponsHttp& aCupons);
     ~TEsperaDeCupons() override;

@@ -39,8 +39,8 @@ private:
         qsizetype posicao = 0;
         while (posicao < novos.size()) {
             if (m_restanteDoCorpo > 0) {
-                const qsizetype parte =
-                    static_cast<qsizetype>(std::min<qint64>(m_restanteDoCorpo, novos.size() - posicao));
+                const qsizetype parte = static_cast<qsizetype>(
+                    std::min<qint64>(m_restanteDoCorpo, novos.size() - posicao));
                 m_restanteDoCorpo -= parte;
                 posicao += parte;
                 continue;
@@ -50,8 +50,9 @@ private:
             const qsizetype fim = m_cabecalho.indexOf("\r\n\r\n");
             if (fim < 0) {
                 if (m_cabecalho.size() > kLimiteDoCabecalho)
-                    recusa({431, "Request Header Fields Too Large",
-                            QStringLiteral("o cabeçalho passa de %1 bytes").arg(kLimiteDoCabecalho)});
+                    recusa(
+                        {431, "Request Header Fields Too Large",
+                         QStringLiteral("o cabeçalho passa de %1 bytes").arg(kLimiteDoCabecalho)});
                 return;
             }
             posicao += fim + 4 - antes;
@@ -106,8 +107,8 @@ private:
     {
         disconnect(m_socket, &QIODevice::readyRead, nullptr, nullptr);
         const QByteArray corpo =
-            QJsonDocument(QJsonObject{{QStringLiteral("erro"), aRecusa.mensagem}}).toJson(
-                QJsonDocument::Compact);
+            QJsonDocument(QJsonObject{{QStringLiteral("erro"), aRecusa.mensagem}})
+                .toJson(QJsonDocument::Compact);
         m_socket->write("HTTP/1.1 " + QByteArray::number(aRecusa.status) + ' ' + aRecusa.razao +
                         "\r\nContent-Type: application/json\r\nContent-Length: " +
                         QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);

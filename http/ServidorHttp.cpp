@@ -145,10 +145,9 @@ void TServidorHttp::defineRotas()
                  [this](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
                      saude(std::move(aResponder));
                  });
-    m_http.setMissingHandler(
-        [](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
-            RespostaHttp::erro(aResponder, Status::NotFound, QStringLiteral("caminho inexistente"));
-        });
+    m_http.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
+        RespostaHttp::erro(aResponder, Status::NotFound, QStringLiteral("caminho inexistente"));
+    });
 }
 
 void TServidorHttp::postaCupom(const QString& aTipo, const QHttpServerRequest& aPedido,
@@ -207,11 +206,11 @@ void TServidorHttp::postaCupom(const QString& aTipo, const QHttpServerRequest& a
             return;
         }
         if (*espera > 0) {
-            m_esperas.espera(insercao.id, false, *espera * 1000, responder,
-                             [](QHttpServerResponder&& aPronto,
-                                const std::optional<TCupomHttp>& aCupom) {
-                                 respondeCupom(std::move(aPronto), aCupom, false);
-                             });
+            m_esperas.espera(
+                insercao.id, false, *espera * 1000, responder,
+                [](QHttpServerResponder&& aPronto, const std::optional<TCupomHttp>& aCupom) {
+                    respondeCupom(std::move(aPronto), aCupom, false);
+                });
             return;
         }
         RespostaHttp::json(responder,
@@ -248,11 +247,11 @@ void TServidorHttp::leCupom(const QString& aId, const QHttpServerRequest& aPedid
     }
     const bool comXml = consulta.queryItemValue(QStringLiteral("xml")) == QStringLiteral("1");
     try {
-        m_esperas.espera(id, comXml, *espera * 1000, responder,
-                         [comXml](QHttpServerResponder&& aPronto,
-                                  const std::optional<TCupomHttp>& aCupom) {
-                             respondeCupom(std::move(aPronto), aCupom, comXml);
-                         });
+        m_esperas.espera(
+            id, comXml, *espera * 1000, responder,
+            [comXml](QHttpServerResponder&& aPronto, const std::optional<TCupomHttp>& aCupom) {
+                respondeCupom(std::move(aPronto), aCupom, comXml);
+            });
     } catch (const std::exception& e) {
         RespostaHttp::erro(responder, Status::ServiceUnavailable, mensagemDe(e).simplified());
     }

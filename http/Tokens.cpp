@@ -70,9 +70,8 @@ void TTokens::releSeMudou()
         if (partes.size() == 1 && partes.first().isEmpty())
             continue;
         const QByteArray hash = QByteArray::fromHex(partes.first());
-        const auto papel = partes.size() == 2
-                               ? papelHttpDoNome(QString::fromLatin1(partes.last()))
-                               : std::nullopt;
+        const auto papel =
+            partes.size() == 2 ? papelHttpDoNome(QString::fromLatin1(partes.last())) : std::nullopt;
         if (hash.size() != 32 || partes.first().size() != 64 || !papel)
             return;
         entradas.append({hash, *papel});
@@ -104,7 +103,8 @@ QByteArray TTokens::novo(PapelHttp aPapel, const QString& aArquivo)
         !arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EVorantis(QStringLiteral("não foi possível gravar %1: %2")
                             .arg(QFileInfo(aArquivo).absoluteFilePath(), arquivo.errorString()));
-    const QByteArray linha = hashDe(token).toHex() + ' ' + nomeDoPapelHttp(aPapel).toLatin1() + '\n';
+    const QByteArray linha =
+        hashDe(token).toHex() + ' ' + nomeDoPapelHttp(aPapel).toLatin1() + '\n';
     if (arquivo.write(linha) != linha.size() || !arquivo.flush())
         throw EVorantis(QStringLiteral("não foi possível gravar %1: %2")
                             .arg(QFileInfo(aArquivo).absoluteFilePath(), arquivo.errorString()));

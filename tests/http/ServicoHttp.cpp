@@ -52,5 +52,8 @@ Vorantisd& ServicoHttp::inicia()
 
 qint64 ServicoHttp::linhasDeCupom()
 {
-    return banco.consulta(u"SELECT COUNT(*) AS N FROM TB_CUPOM"_s).first().value(u"N"_s).toLongLong();
+    return banco.consulta(u"SELECT COUNT(*) AS N FROM TB_CUPOM"_s)
+        .first()
+        .value(u"N"_s)
+        .toLongLong();
 }

@@ -49,8 +49,8 @@ TEST_F(VendasHttp, APostedSaleIsQueuedAndTheLongPollAnswersWithTheAuthorisedCoup
     EXPECT_FALSE(cupom.value(u"chave"_s).toString().isEmpty());
     EXPECT_EQ(cupom.value(u"xml_autorizado"_s).toString(),
               banco.cupom(id).value(u"XML_AUTORIZADO"_s).toString());
-    for (const QString& campo : {u"numero_cupom"_s, u"codigo_retorno"_s, u"mensagem"_s,
-                                 u"tentativas"_s})
+    for (const QString& campo :
+         {u"numero_cupom"_s, u"codigo_retorno"_s, u"mensagem"_s, u"tentativas"_s})
         EXPECT_TRUE(cupom.contains(campo)) << campo.toStdString();
 
     const RespostaHttp semXml =
@@ -86,8 +86,9 @@ TEST_F(VendasHttp, ALongPollIsAnsweredByTheProcessedEventLongBeforeItsTime)
                                  comToken(kTokenPdv), {}, 40000);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    banco.executa(u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'P', STATUS_CUPOM = 'F' WHERE ID = :ID"_s,
-                  {{u"ID"_s, id}});
+    banco.executa(
+        u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'P', STATUS_CUPOM = 'F' WHERE ID = :ID"_s,
+        {{u"ID"_s, id}});
     espera.join();
     EXPECT_EQ(resposta.status, 200);
     EXPECT_EQ(resposta.json().value(u"status_processamento"_s).toString(), u"P"_s);
@@ -147,8 +148,8 @@ TEST_F(VendasHttp, TwoIdenticalRequestsAtOnceAndALaterRetryMakeOneRowUnderOneKey
     EXPECT_EQ(nova.json().value(u"id"_s).toInt(), id);
     EXPECT_EQ(linhasDeCupom(), 1);
 
-    const RespostaHttp outra = cliente->pede("POST", "/v1/vendas?caixa=3&venda=56", cabecalhos,
-                                             documento());
+    const RespostaHttp outra =
+        cliente->pede("POST", "/v1/vendas?caixa=3&venda=56", cabecalhos, documento());
     EXPECT_EQ(outra.status, 409) << outra.corpo.toStdString();
     EXPECT_EQ(linhasDeCupom(), 1);
 

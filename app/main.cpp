@@ -1,11 +1,16 @@
+#include "common/Erro.h"
 #include "common/Memoria.h"
 #include "common/OpcoesDoPrograma.h"
+#include "config/HelperIni.h"
 #include "data/ChavesConexao.h"
 #include "gui/Estilo.h"
 #include "gui/InstanciaUnica.h"
 #include "gui/Principal.h"
 #include "gui/ReportadorDeFalhas.h"
 #include "gui/widgets/Mensagens.h"
+#include "http/EstadoDoMonitor.h"
+#include "http/FrenteHttp.h"
+#include "monitor/CicloMonitor.h"
 #include "monitor/Modulos.h"
 #include "monitor/PastaBaseDoInicio.h"
 #include "monitor/SinaisDeParada.h"
@@ -63,8 +68,26 @@ int main(int argc, char* argv[])
     if (!criaModulos(reportaFalha))
         return 1;
 
+    TEstadoDoMonitor estado;
+    estado.defineIntervalo(THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
+                                                   ChavesIni::kIntervaloMonitoramento, 3));
+    QObject::connect(&janela->ciclo(), &TCicloMonitor::monitorandoMudou,
+                     [&estado](bool aMonitorando) { estado.monitorando(aMonitorando); });
+    QObject::connect(&janela->ciclo(), &TCicloMonitor::passeTerminou,
+                     [&estado] { estado.passeTerminou(); });
+    // The window may have started monitoring as it was made.
+    estado.monitorando(janela->monitorando());
+    // The window runs without the front it cannot have rather than not at all.
+    std::unique_ptr<TFrenteHttp> frente;
+    try {
+        frente = TFrenteHttp::daConfiguracao(estado);
+    } catch (const std::exception& e) {
+        Mensagens::erro(nullptr, mensagemDe(e));
+    }
+
     janela->show();
     const int resultado = aplicacao.exec();
+    frente.reset();
     janela->aguardaFimDoTrabalho();
     liberaModulos();
     return resultado;

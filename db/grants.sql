@@ -9,6 +9,8 @@
    the administrator.
 
    VORANTIS_PDV is the point of sale's: it queues coupons and reads their rows back, nothing else.
+   The service's HTTP front is a point of sale too: its attachment takes this role (the service's
+   user is then given both), records the idempotency key of what it queues and reads it back.
    The queue's trigger posts its events whoever inserts, and waiting for an event needs no right. */
 
 SET TERM ^ ;
@@ -32,4 +34,5 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON TB_SESSAO_APARELHO TO ROLE VORANTIS_SERV
 GRANT USAGE ON SEQUENCE GEN_SESSAO_APARELHO TO ROLE VORANTIS_SERVICO;
 
 GRANT SELECT, INSERT ON TB_CUPOM TO ROLE VORANTIS_PDV;
+GRANT SELECT, INSERT ON TB_CHAVE_IDEMPOTENCIA TO ROLE VORANTIS_PDV;
 COMMIT;

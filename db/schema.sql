@@ -116,6 +116,20 @@ CREATE TABLE TB_SESSAO_APARELHO (
 
 CREATE INDEX IX_TB_SESSAO_APARELHO_ORDEM ON TB_SESSAO_APARELHO (NUMERO_SERIE, ORDEM);
 
+/* Idempotency keys of the sales and cancellations posted over HTTP: written in the transaction
+   that inserts the coupon, so a key names exactly one row. A point of sale that timed out and
+   sends the same request again under the same key gets that row back instead of a second one;
+   two such requests at once meet at the primary key and the second one waits for the first.
+   RESUMO is the SHA-256 of what was posted (kind, parameters and document), so a key used again
+   for something else is told apart from a retry. */
+CREATE TABLE TB_CHAVE_IDEMPOTENCIA (
+    CHAVE    VARCHAR(100) NOT NULL,
+    RESUMO   VARCHAR(64) NOT NULL,
+    ID_CUPOM INTEGER NOT NULL,
+    CRIADA   TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+    CONSTRAINT PK_TB_CHAVE_IDEMPOTENCIA PRIMARY KEY (CHAVE)
+);
+
 /* Wakes whoever listens as soon as the change is committed: VORANTIS_FILA when a row starts
    waiting (inserted, or put back to 'A'), VORANTIS_PROCESSADO when the server has finished a
    row. The server's own updates of a waiting row (attempt counts) post nothing, so a busy

@@ -3,6 +3,9 @@
 #include "common/OpcoesDoPrograma.h"
 #include "config/HelperIni.h"
 #include "data/ChavesConexao.h"
+#include "http/EstadoDoMonitor.h"
+#include "http/FrenteHttp.h"
+#include "http/NovoToken.h"
 #include "monitor/Modulos.h"
 #include "monitor/PastaBaseDoInicio.h"
 #include "monitor/SinaisDeParada.h"
@@ -20,9 +23,12 @@ namespace
 
 const QString kUso = QStringLiteral(
     "uso: vorantisd [--pasta-base PASTA]\n"
+    "     vorantisd --novo-token pdv|leitura [--arquivo ARQUIVO]\n"
     "Monitora a fila de cupons do banco de Config.ini (lido da pasta atual) e leva cada cupom a um "
     "aparelho SAT,\nsem janela; SIGINT ou SIGTERM encerram depois do cupom em mãos.\n"
     "  --pasta-base PASTA  pasta de logs e documentos (padrão: VORANTIS_BASE ou a pasta fixa)\n"
+    "  --novo-token PAPEL  escreve um token novo da API HTTP e acrescenta o hash dele ao\n"
+    "                      arquivo (padrão: TOKENS de [HTTP] em Config.ini)\n"
     "  --help              esta ajuda\n"
     "  --version           a versão\n");
 
@@ -59,6 +65,8 @@ int main(int argc, char* argv[])
         std::fputs(resposta->toUtf8().constData(), stdout);
         return 0;
     }
+    if (const auto codigo = NovoToken::atende(aplicacao.arguments()))
+        return *codigo;
     if (const QString erro = PastaBaseDoInicio::aplica(aplicacao.arguments()); !erro.isEmpty()) {
         std::fprintf(stderr, "%s\n", erro.toUtf8().constData());
         return 2;
@@ -89,8 +97,27 @@ int main(int argc, char* argv[])
         }
         return true;
     });
+    TEstadoDoMonitor estado;
+    estado.defineIntervalo(THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
+                                                   ChavesIni::kIntervaloMonitoramento, 3));
+    QObject::connect(&servico.ciclo(), &TCicloMonitor::monitorandoMudou,
+                     [&estado](bool aMonitorando) { estado.monitorando(aMonitorando); });
+    QObject::connect(&servico.ciclo(), &TCicloMonitor::passeTerminou,
+                     [&estado] { estado.passeTerminou(); });
+    std::unique_ptr<TFrenteHttp> frente;
+    try {
+        frente = TFrenteHttp::daConfiguracao(estado);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorantisd: %s\n", mensagemDe(e).toUtf8().constData());
+        liberaModulos();
+        return 1;
+    }
+    if (frente)
+        std::printf("vorantisd: HTTP em %s\n", frente->endereco().texto().toUtf8().constData());
+    std::fflush(stdout);
     servico.inicia();
     aplicacao.exec();
+    frente.reset();
     servico.ciclo().aguardaFim();
     liberaModulos();
     return 0;

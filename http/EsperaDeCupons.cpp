@@ -1,0 +1,109 @@
+#include "http/EsperaDeCupons.h"
+
+#include "common/Erro.h"
+#include "data/EventosFb.h"
+#include "http/ConfiguracaoHttp.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+TEsperaDeCupons::TEsperaDeCupons(TCuponsHttp& aCupons)
+    : m_cupons(aCupons)
+{
+}
+
+TEsperaDeCupons::~TEsperaDeCupons()
+{
+    // No delivery may reach this object once it starts to go.
+    m_eventos.reset();
+}
+
+void TEsperaDeCupons::registraEventos()
+{
+    if (m_eventos && m_eventos->registrado())
+        return;
+    // Delivered on a thread of the Firebird client: only handed over to this object's thread.
+    m_eventos = std::make_unique<TEventosFb>(
+        QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO")}, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { aoChegarEvento(); }, Qt::QueuedConnection);
+        });
+    m_eventos->conexao().BeforeConnect = [](TConexao& aConexao) {
+        ConfiguracaoHttp::configuraConexao(aConexao);
+    };
+    try {
+        m_eventos->registra();
+    } catch (const std::exception&) {
+        // Without the events the waits end at their time; the next wait tries again.
+        m_eventos.reset();
+    }
+}
+
+void TEsperaDeCupons::espera(qint32 aId, bool aComXml, int aPrazoMs,
+                             QHttpServerResponder& aResponder, Resposta aResponde)
+{
+    // The interest is registered before the row is read, so a result committed after the read
+    // is announced.
+    registraEventos();
+    const auto cupom = m_cupons.le(aId, aComXml);
+    if (!cupom || cupom->processado() || aPrazoMs <= 0) {
+        aResponde(std::move(aResponder), cupom);
+        return;
+    }
+    const quint64 numero = ++m_proxima;
+    QPointer<QTcpSocket> socket = aResponder.socket();
+    m_esperas.push_back(
+        {numero, aId, aComXml, socket, std::move(aResponder), std::move(aResponde)});
+    QTimer::singleShot(aPrazoMs, this, [this, numero] { venceu(numero); });
+}
+
+bool TEsperaDeCupons::tentaResponder(Espera& aEspera, bool aMesmoAssim)
+{
+    if (!aEspera.socket)
+        return true;
+    const auto cupom = m_cupons.le(aEspera.id, aEspera.comXml);
+    if (cupom && !cupom->processado() && !aMesmoAssim)
+        return false;
+    aEspera.responde(std::move(aEspera.responder), cupom);
+    return true;
+}
+
+void TEsperaDeCupons::aoChegarEvento()
+{
+    if (!m_eventos)
+        return;
+    try {
+        if (!m_eventos->renova())
+            return;
+    } catch (const std::exception&) {
+        m_eventos.reset();
+    }
+    for (auto it = m_esperas.begin(); it != m_esperas.end();) {
+        bool respondida = true;
+        try {
+            respondida = tentaResponder(*it, false);
+        } catch (const std::exception&) {
+            respondida = false;
+        }
+        it = respondida ? m_esperas.erase(it) : std::next(it);
+    }
+}
+
+void TEsperaDeCupons::venceu(quint64 aNumero)
+{
+    for (auto it = m_esperas.begin(); it != m_esperas.end(); ++it) {
+        if (it->numero != aNumero)
+            continue;
+        try {
+            tentaResponder(*it, true);
+        } catch (const std::exception& e) {
+            if (it->socket)
+                it->responder.write(
+                    QJsonDocument(QJsonObject{{QStringLiteral("erro"), mensagemDe(e)}}),
+                    QHttpServerResponder::StatusCode::ServiceUnavailable);
+        }
+        m_esperas.erase(it);
+        return;
+    }
+}

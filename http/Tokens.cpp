@@ -95,8 +95,7 @@ QByteArray TTokens::novo(PapelHttp aPapel, const QString& aArquivo)
 {
     quint32 palavras[kBytesDoToken / sizeof(quint32)];
     QRandomGenerator::system()->generate(std::begin(palavras), std::end(palavras));
-    const QByteArray token =
-        QByteArray(reinterpret_cast<const char*>(palavras), kBytesDoToken).toHex();
+    QByteArray token = QByteArray(reinterpret_cast<const char*>(palavras), kBytesDoToken).toHex();
     QFile arquivo(aArquivo);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||

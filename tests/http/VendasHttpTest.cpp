@@ -127,6 +127,7 @@ TEST_F(VendasHttp, TwoIdenticalRequestsAtOnceAndALaterRetryMakeOneRowUnderOneKey
     std::barrier largada(kAoMesmoTempo);
     std::vector<RespostaHttp> respostas(kAoMesmoTempo);
     std::vector<std::thread> pontos;
+    pontos.reserve(kAoMesmoTempo);
     for (int i = 0; i < kAoMesmoTempo; ++i)
         pontos.emplace_back([&, i] {
             largada.arrive_and_wait();

@@ -1,4 +1,4 @@
-#include "emulator/fixture/DispositivoEmulado.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QDir>
 #include <QFile>

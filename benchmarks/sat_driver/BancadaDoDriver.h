@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/PastaBase.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "sat/driver/SatDriver.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QDir>
 #include <QFile>

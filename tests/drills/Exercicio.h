@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ServicoEmExercicio.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
 #include "support/Configuracao.h"
 #include "support/LogDoAparelho.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QList>
 #include <QRandomGenerator>

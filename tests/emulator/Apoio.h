@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BibliotecaSat.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "support/Ambiente.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "AmbienteDriver.h"
 #include "common/PastaBase.h"
 #include "common/Relogio.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "sat/driver/TextoSat.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QDir>
 #include <QFileInfo>

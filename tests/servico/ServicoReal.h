@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Vorantisd.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
 #include "support/Configuracao.h"
 #include "support/LogDoAparelho.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/LogDoAparelho.h"
 
 #include "common/CodePage.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "support/Ambiente.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "data/DataModule.h"
-#include "emulator/fixture/DispositivoEmulado.h"
 #include "sat/DataModuleSAT.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
 #include "support/LogDoAparelho.h"
+#include "support/emulador/DispositivoEmulado.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -45,7 +45,7 @@ public:
     // Tears the driver down and prepares it anew for one device: with a serial number, the active
     // device of that number; with an empty one, the row under the cursor of qryAparelhoSAT.
     void doConfiguraSAT(const QString& aNumeroSerie);
-    // Deletes the driver log dated 90 days before today; never raises.
+    // Deletes the driver logs dated 90 days or more before today; never raises.
     void doLimparLogSAT();
 
     // The driver's two events: the activation code of the current device row, and setting

@@ -42,6 +42,8 @@ void TPasseDeVendas::doProcessaVendas()
 void TPasseDeVendas::processaFila()
 {
     m_log.doLimpaEAdicionaLog(kCarregandoAparelhos);
+    // Not only at a device's set-up: a program that sets none up for days drops old logs too.
+    m_sat.doLimparLogSAT();
     TRecuperacaoDeCupons(m_dm, m_sat, m_log, kPrefixoDeErro).doRecuperaCupons();
     m_dm.doCarregaAparelhos();
     if (m_dm.qryAparelhoSAT.IsEmpty())

@@ -1,5 +1,8 @@
 #include "AmbientePasses.h"
+#include "support/RelogioParado.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <ostream>
 
@@ -90,6 +93,21 @@ TEST_F(PasseDeVendas, AnEmptyQueueEndsThePassWithoutTouchingAnyDevice)
     const QList<QVariantMap> depois = {cupom(idSemDocumento), cupom(idVazio), cupom(idProcessada),
                                        cupom(idCancelamento)};
     EXPECT_EQ(depois, antes);
+}
+
+// A program that sets up no device for days still drops the driver's logs once they are 90 days
+// old: every pass cleans up, with or without work.
+TEST_F(PasseDeVendas, APassWithNothingToDoStillDropsTheDriverLogsOfNinetyDaysAgo)
+{
+    const RelogioParado relogio(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    QDir().mkpath(base.arquivo(u"Log"_s));
+    for (const QString& nome : {u"log_02122023.txt"_s, u"log_03122023.txt"_s})
+        escreveArquivo(base.arquivo(u"Log/"_s + nome), "antigo\r\n");
+
+    processaVendas();
+
+    EXPECT_FALSE(QFile::exists(base.arquivo(u"Log/log_02122023.txt"_s)));
+    EXPECT_TRUE(QFile::exists(base.arquivo(u"Log/log_03122023.txt"_s)));
 }
 
 TEST_F(PasseDeVendas, ABusyDeviceIsSkippedAndTheNextSaleStartsOnTheDeviceThatTookThePrevious)

@@ -5,6 +5,7 @@
 #include "config/HelperIni.h"
 #include "sat/cfe/CFe.h"
 #include "sat/cfe/CFeCanc.h"
+#include "support/RelogioParado.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-
-// Stops the clock for one test.
-class RelogioParado
-{
-public:
-    explicit RelogioParado(const QDateTime& aMomento) { Relogio::fixaParaTestes(aMomento); }
-    ~RelogioParado() { Relogio::fixaParaTestes(QDateTime()); }
-    RelogioParado(const RelogioParado&) = delete;
-    RelogioParado& operator=(const RelogioParado&) = delete;
-};
 
 QString mensagemDoSetUp(TdmSAT& aSat, const QString& aSerie)
 {

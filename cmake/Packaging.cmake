@@ -28,6 +28,11 @@ install(PROGRAMS scripts/create-database scripts/upgrade-database scripts/grant-
     scripts/create-service-user DESTINATION ${vorantis_share}/scripts)
 install(FILES scripts/common.sh DESTINATION ${vorantis_share}/scripts)
 install(FILES README.md DESTINATION share/doc/vorantis)
+# The guides, in docs/ beside the README as in the sources, so that the README's links and the
+# guides' pictures of the windows resolve in the installed copy too.
+install(FILES docs/operador.md docs/integrador.md docs/desenvolvedor.md
+    DESTINATION share/doc/vorantis/docs)
+install(DIRECTORY docs/screenshots DESTINATION share/doc/vorantis/docs)
 install(FILES packaging/copyright DESTINATION share/doc/vorantis)
 install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME vorantis)
 

@@ -35,6 +35,6 @@ std::optional<QString> ChavesConexao::avisoDaSenhaEmbutida()
         return std::nullopt;
     return QStringLiteral("Aviso: %1 não dá SENHA em [CONEXAO]; a conexão usa a senha embutida no "
                           "programa, que todos que têm o Vorantis conhecem. Dê ao Vorantis um "
-                          "usuário do banco só dele (veja Segurança no README)")
+                          "usuário do banco só dele (veja Security em docs/operador.md)")
         .arg(QFileInfo(THelperIni::caminhoDoArquivo()).absoluteFilePath());
 }

@@ -247,7 +247,7 @@ TEST_F(ServicoReal, AStartOnTheBuiltInPasswordSaysSoOnceAndServesTheQueue)
     EXPECT_EQ(servico.erros(),
               QStringList{u"Aviso: %1 não dá SENHA em [CONEXAO]; a conexão usa a senha embutida "
                           "no programa, que todos que têm o Vorantis conhecem. Dê ao Vorantis um "
-                          "usuário do banco só dele (veja Segurança no README)"_s.arg(
+                          "usuário do banco só dele (veja Security em docs/operador.md)"_s.arg(
                               QFileInfo(trabalho.configIni()).absoluteFilePath())});
 }
 

@@ -15,7 +15,7 @@ void ConexaoDoPdv::configura(TConexao& aConexao)
         throw EVorantis(
             QStringLiteral("%1 não dá USUARIO em [CONEXAO]: ponha ali o usuário do ponto de "
                            "venda no banco e a SENHA dele (um usuário com o papel %2; veja "
-                           "vorantis-pdv no README)")
+                           "vorantis-pdv em docs/integrador.md)")
                 .arg(QFileInfo(THelperIni::caminhoDoArquivo()).absoluteFilePath(), kPapelPadrao));
     aConexao.setDatabase(
         THelperIni::doLeString(secao, ChavesIni::kDatabase, ChavesConexao::databasePadrao()));

@@ -1,10 +1,11 @@
 // The queue's wake-up tells the operator how its listening goes, one line per change: on, on a
 // database without the trigger (every sale then waits for the timer), or off and why. Each line
 // goes through the passes' safe log, so a log that cannot take it never ends the program.
+#include "monitor/DespertadorDaFila.h"
+
 #include "common/Erro.h"
 #include "config/HelperIni.h"
 #include "monitor/CicloMonitor.h"
-#include "monitor/DespertadorDaFila.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
 #include "support/Espera.h"
@@ -83,6 +84,8 @@ protected:
 
     DiretorioDeTrabalho trabalho;
     BancoDeTeste banco;
+    // Whether the log refuses what it is given, as a closed output does.
+    std::atomic<bool> saidaFechada{false};
     LogGravado log;
     std::atomic<int> passes{0};
     TCicloMonitor ciclo;
@@ -145,7 +148,8 @@ TEST_F(DespertadorDaFilaTest, WhenTheServerDropsItsAttachmentItSaysOffWithTheRea
     ciclo.inicia();
     ASSERT_TRUE(esperaLinhas({kLigados}));
     cortaAnexos();
-    ASSERT_TRUE(esperaAte([&] { return log.linhas().size() == 3; })) << log.linhas().join(u'\n').toStdString();
+    ASSERT_TRUE(esperaAte([&] { return log.linhas().size() == 3; }))
+        << log.linhas().join(u'\n').toStdString();
     const QStringList linhas = log.linhas();
     EXPECT_EQ(linhas.first(), kLigados);
     EXPECT_TRUE(kDesligados.match(linhas.at(1)).hasMatch()) << linhas.at(1).toStdString();
@@ -177,18 +181,19 @@ TEST_F(DespertadorDaFilaTest, ADatabaseOutOfReachIsSaidOnceWithTheReasonHoweverO
 
 TEST_F(DespertadorDaFilaTest, ALogThatCannotTakeTheLineEndsNothingAndTheLostLineIsCounted)
 {
-    std::atomic<bool> fora{true};
-    log.aoEscrever([&](const QString&) {
-        if (fora)
+    saidaFechada = true;
+    log.aoEscrever([this](const QString&) {
+        if (saidaFechada)
             throw EVorantis(u"Falha ao escrever o log: Broken pipe"_s);
     });
     ciclo.inicia();
     ASSERT_TRUE(esperaAte([&] { return despertador.registrado(); }));
     EXPECT_TRUE(vendaDesperta()) << "the wake-up goes on without its line";
 
-    fora = false;
+    saidaFechada = false;
     cortaAnexos();
-    ASSERT_TRUE(esperaAte([&] { return log.linhas().size() == 4; })) << log.linhas().join(u'\n').toStdString();
+    ASSERT_TRUE(esperaAte([&] { return log.linhas().size() == 4; }))
+        << log.linhas().join(u'\n').toStdString();
     const QStringList linhas = log.linhas();
     EXPECT_EQ(linhas.at(0), kLigados) << "written, then refused";
     EXPECT_TRUE(QRegularExpression(u"^[1-9]\\d* linha\\(s\\) do log não puderam ser escritas antes "

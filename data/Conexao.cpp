@@ -8,6 +8,10 @@
 namespace
 {
 
+// The settings name the database file only: the server is the one on this computer, on
+// Firebird's standard port.
+const QByteArray kServidor = QByteArrayLiteral("localhost/3050");
+
 QByteArray bytesDe(Firebird::IXpbBuilder* construtor, Firebird::ThrowStatusWrapper* st)
 {
     return QByteArray(reinterpret_cast<const char*>(construtor->getBuffer(st)),
@@ -91,8 +95,7 @@ void TConexao::Open()
 
 QByteArray TConexao::destino() const
 {
-    return m_servidor.toUtf8() + '/' + QByteArray::number(m_porta) + ':' +
-           QFile::encodeName(m_database);
+    return kServidor + ':' + QFile::encodeName(m_database);
 }
 
 void TConexao::CreateDatabase()
@@ -106,14 +109,6 @@ void TConexao::CreateDatabase()
             &st, arquivo.constData(), static_cast<unsigned>(dpb.size()),
             reinterpret_cast<const unsigned char*>(dpb.constData())));
     });
-}
-
-void TConexao::DropDatabase()
-{
-    Open();
-    Fb::Status st;
-    Fb::chama([&] { m_anexo->dropDatabase(&st); });
-    m_anexo.solta();
 }
 
 void TConexao::Close()

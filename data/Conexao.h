@@ -21,10 +21,6 @@ public:
     // Runs before every connection attempt, the first and any later one.
     std::function<void(TConexao&)> BeforeConnect;
 
-    void setServer(const QString& servidor) { m_servidor = servidor; }
-    const QString& Server() const { return m_servidor; }
-    void setPort(quint16 porta) { m_porta = porta; }
-    quint16 Port() const { return m_porta; }
     void setDatabase(const QString& database) { m_database = database; }
     const QString& Database() const { return m_database; }
     void setUserName(const QString& usuario) { m_usuario = usuario; }
@@ -45,8 +41,6 @@ public:
     // Creates the database file named by Database (default character set WIN1252) through the
     // server and leaves the connection open on it. BeforeConnect does not run.
     void CreateDatabase();
-    // Drops the database that the connection is open on, file and all, and closes the connection.
-    void DropDatabase();
     // Detaches; a connection that was already lost is simply dropped. Never raises.
     void Close();
     bool Connected() const { return m_anexo.get() != nullptr; }
@@ -74,8 +68,6 @@ private:
     QByteArray montaTpb() const;
     const QByteArray& tpb();
 
-    QString m_servidor = QStringLiteral("localhost");
-    quint16 m_porta = 3050;
     QString m_database;
     QString m_usuario;
     QString m_senha;

@@ -43,7 +43,7 @@ struct TReserva {
 // The module serves one thread at a time (see TUsoExclusivo): a monitor pass, a device test run
 // and the registry window each hold a TTurno on uso() for their whole duration.
 //
-// Every operation but doResetQuery raises EVorantis whose message is the operation's bracketed
+// Every operation raises EVorantis whose message is the operation's bracketed
 // prefix, a line break and the driver's message. Failures of qryCrudSAT reach the caller as
 // they come.
 class Tdm final
@@ -62,8 +62,6 @@ public:
     TConexao conexao;
     // The loaded waiting coupons, walked by the passes.
     TConsulta qryCupom;
-    // Single statements; reset before every use.
-    TConsulta qryAux;
     // The loaded devices; the SAT set-up reads the current row.
     TConsulta qryAparelhoSAT;
     // Every device row, editable, for the registry window.
@@ -87,17 +85,6 @@ public:
     void doCarregaAparelhos();
     // The device in use with this serial number, if any, into qryAparelhoSAT.
     void doCarregaAparelhoEspecifico(const QString& aNumeroSerie);
-    void doIncrementaTentativas(qint32 aId);
-    void doIncrementaAutorizacoes(const QString& aNumeroSerie);
-    // The coupon's attempts counter; 0 when it is null or the row does not exist.
-    qint32 doRetornaTentativas(qint32 aId);
-    void doAtualizaDadosCupom(qint32 aId, qint32 aNumero, qint64 aSerie, qint32 aSessao,
-                              qint32 aRetorno, const QString& aChave, const QString& aXML,
-                              const QString& aMensagem);
-    void doAtualizaMensagem(qint32 aId, const QString& aMensagem);
-    void doAtualizaStatusCupomProcessamento(qint32 aId, const QString& aStatusProcessamento,
-                                            const QString& aStatusCupom);
-    void doResetQuery();
 
     // Changes a waiting row in one transaction of its own: locks it and, only while it still
     // waits and no claim holds it, writes what aMudanca decides from the row as locked. False,

@@ -61,7 +61,7 @@ TfrmPrincipal::TfrmPrincipal(TEtapasDoMonitor aEtapas, QWidget* aPai)
     m_ciclo.defineEtapas([this] { doProcessaVendas(); }, [this] { doProcessaCancelamentos(); });
     m_ciclo.defineTeste([this] { doTestarAparelhos(); });
     connect(&m_ciclo, &TCicloMonitor::monitorandoMudou, this, &TfrmPrincipal::atualizaBotao);
-    ligaDespertador(m_ciclo, m_despertador);
+    ligaDespertador(m_ciclo, m_despertador, *this);
 
     centralWidget()->setFixedSize(440, 553);
     setFixedSize(sizeHint());

@@ -18,7 +18,7 @@ TServicoMonitor::TServicoMonitor(TEtapasDoMonitor aEtapas, ILogMonitor& aLog, st
                          [this] { m_etapas.doProcessaCancelamentos(m_log); });
     m_ciclo.defineTeste([this] { m_etapas.doTestarAparelhos(m_log); });
     m_ciclo.defineAoDescartar([this](const QString& aMensagem) { reportaFalha(aMensagem); });
-    ligaDespertador(m_ciclo, m_despertador);
+    ligaDespertador(m_ciclo, m_despertador, m_log);
     connect(&m_ciclo, &TCicloMonitor::ocioso, this, [this] {
         if (m_encerrando)
             emit encerrado();

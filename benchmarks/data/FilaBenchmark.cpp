@@ -1,8 +1,12 @@
 #include "config/HelperIni.h"
+#include "data/Comando.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
+#include "data/MudancaNaEspera.h"
+#include "data/ResultadoCupom.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
+#include "support/OutroMonitor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +25,11 @@ constexpr int kAguardando = 100;
 
 const QString kPasta = QStringLiteral("/var/tmp/vorantis-benchmark");
 const QString kArquivo = kPasta + QStringLiteral("/FILA.FDB");
+const QString kSerie = QStringLiteral("900004019");
+const QString kSqlVoltaAAguardar = QStringLiteral(
+    "UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'A', STATUS_CUPOM = NULL, NUMERO_CUPOM = NULL, "
+    "CHAVE = NULL, XML_AUTORIZADO = NULL, MENSAGEM = NULL, CODIGO_RETORNO = NULL, "
+    "NUMERO_SESSAO = NULL WHERE ID = :ID");
 
 QString documento(int tamanho)
 {
@@ -102,9 +111,20 @@ struct Ambiente {
             ids.append(q.FieldByName(QStringLiteral("ID")).AsInteger());
     }
 
+    // Puts an ended row back in the queue as a point of sale inserted it.
+    void voltaAAguardar(qint32 aId)
+    {
+        modulo.conexao.executa([&](TConexao::Trabalho& t) {
+            TComando(modulo.conexao, kSqlVoltaAAguardar)
+                .inteiro(QStringLiteral("ID"), aId)
+                .executaEm(t);
+        });
+    }
+
     DiretorioDeTrabalho diretorio;
-    Tdm modulo;
+    Tdm modulo{OutroMonitor::identidade(QStringLiteral("benchmark"))};
     QList<qint32> ids;
+    qint32 proximaSessao = 1;
 };
 
 Ambiente& ambiente()
@@ -147,53 +167,69 @@ template <typename F> void porLinha(benchmark::State& state, F operacao)
         operacao(a.modulo, a.ids[i++ % a.ids.size()]);
 }
 
-void BM_IncrementaTentativas(benchmark::State& state)
+// The claim and one way of ending it, on the waiting rows in turn. A row the end took out of the
+// queue is put back to waiting, without its results, outside the measured time.
+template <typename F> void reservaEEncerra(benchmark::State& state, F encerramento)
 {
-    porLinha(state, [](Tdm& dm, qint32 id) { dm.doIncrementaTentativas(id); });
+    Ambiente& a = ambiente();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const qint32 id = a.ids[i++ % a.ids.size()];
+        const qint32 sessao = a.proximaSessao++;
+        if (!a.modulo.doReservaCupom(id, Letras::kVenda, kSerie, sessao)) {
+            state.SkipWithError("a waiting sale could not be claimed");
+            return;
+        }
+        encerramento(a.modulo, id, sessao);
+        state.PauseTiming();
+        a.voltaAAguardar(id);
+        state.ResumeTiming();
+    }
 }
-BENCHMARK(BM_IncrementaTentativas)->Unit(benchmark::kMicrosecond);
 
-void BM_RetornaTentativas(benchmark::State& state)
-{
-    porLinha(state,
-             [](Tdm& dm, qint32 id) { benchmark::DoNotOptimize(dm.doRetornaTentativas(id)); });
-}
-BENCHMARK(BM_RetornaTentativas)->Unit(benchmark::kMicrosecond);
-
-void BM_IncrementaAutorizacoes(benchmark::State& state)
-{
-    porLinha(state,
-             [](Tdm& dm, qint32) { dm.doIncrementaAutorizacoes(QStringLiteral("900004019")); });
-}
-BENCHMARK(BM_IncrementaAutorizacoes)->Unit(benchmark::kMicrosecond);
-
-void BM_AtualizaDadosCupom(benchmark::State& state)
-{
-    const QString xml = documento(6000);
-    porLinha(state, [&](Tdm& dm, qint32 id) {
-        dm.doAtualizaDadosCupom(id, 1234, 900004019, 123456, 6000,
-                                QStringLiteral("CFe35150861099008000141599000004019000012345678"),
-                                xml, QStringLiteral("Emitido com sucesso"));
-    });
-}
-BENCHMARK(BM_AtualizaDadosCupom)->Unit(benchmark::kMicrosecond);
-
-void BM_AtualizaMensagem(benchmark::State& state)
+// The attempts rule's change when no device was free: the row keeps waiting.
+void BM_MudaCupomEmEspera(benchmark::State& state)
 {
     porLinha(state, [](Tdm& dm, qint32 id) {
-        dm.doAtualizaMensagem(id, QStringLiteral("[ERRO MONITOR VENDAS] sem aparelho livre"));
+        benchmark::DoNotOptimize(dm.doMudaCupomEmEspera(id, [](const TCupomEmEspera&) {
+            TMudancaNaEspera mudanca;
+            mudanca.maisTentativas = 1;
+            return mudanca;
+        }));
     });
 }
-BENCHMARK(BM_AtualizaMensagem)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MudaCupomEmEspera)->Unit(benchmark::kMicrosecond);
 
-// Keeps the rows waiting ("A"), so the queue stays as the other benchmarks expect it.
-void BM_AtualizaStatusCupomProcessamento(benchmark::State& state)
+// A device that turned out never to have received the coupon: the row waits again.
+void BM_ReservaELiberaCupom(benchmark::State& state)
 {
-    porLinha(state, [](Tdm& dm, qint32 id) {
-        dm.doAtualizaStatusCupomProcessamento(id, Letras::kAguardando, Letras::kErro);
+    reservaEEncerra(state, [](Tdm& dm, qint32 id, qint32 sessao) { dm.doLiberaCupom(id, sessao); });
+}
+BENCHMARK(BM_ReservaELiberaCupom)->Unit(benchmark::kMicrosecond);
+
+void BM_ReservaEFinalizaCupom(benchmark::State& state)
+{
+    TResultadoCupom resultado;
+    resultado.numero = 1234;
+    resultado.serie = 900004019;
+    resultado.retorno = 6000;
+    resultado.chave = QStringLiteral("CFe35150861099008000141599000004019000012345678");
+    resultado.xml = documento(6000);
+    resultado.mensagem = QStringLiteral("Emitido com sucesso");
+    reservaEEncerra(state, [&](Tdm& dm, qint32 id, qint32 sessao) {
+        resultado.sessao = sessao;
+        dm.doFinalizaCupom(id, sessao, resultado, true);
     });
 }
-BENCHMARK(BM_AtualizaStatusCupomProcessamento)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReservaEFinalizaCupom)->Unit(benchmark::kMicrosecond);
+
+void BM_ReservaEFinalizaCupomComErro(benchmark::State& state)
+{
+    reservaEEncerra(state, [](Tdm& dm, qint32 id, qint32 sessao) {
+        dm.doFinalizaCupomComErro(id, sessao, QStringLiteral("[06010] Erro de validação"), true);
+    });
+}
+BENCHMARK(BM_ReservaEFinalizaCupomComErro)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "monitor/Versao.h"
 #include "monitor/passes/Interrupcao.h"
 #include "support/Ambiente.h"
+#include "support/AvisosDaFila.h"
 #include "support/Espera.h"
 
 #include <QApplication>
@@ -27,11 +28,13 @@ const QString kAguardarTeste =
     QStringLiteral("É necessário aguardar o fim do Teste dos Aparelhos !");
 const QString kEncerrar = QStringLiteral("Deseja mesmo encerrar o Vorantis ?");
 
+// The passes' lines in the window's log. The queue's wake-up writes there too, at a moment its
+// database's answer decides, and a pass that empties the log may or may not have taken its line.
 QStringList linhas(const QPlainTextEdit* aLog)
 {
     if (aLog->document()->isEmpty())
         return {};
-    return aLog->toPlainText().split(QLatin1Char('\n'));
+    return AvisosDaFila::separa(aLog->toPlainText().split(QLatin1Char('\n'))).outras;
 }
 
 // A main window whose passes and test run stop at gates the test opens.

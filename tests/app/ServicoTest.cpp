@@ -3,6 +3,7 @@
 #include "servico/LogFluxo.h"
 #include "servico/ServicoMonitor.h"
 #include "support/Ambiente.h"
+#include "support/AvisosDaFila.h"
 #include "support/Espera.h"
 #include "support/Sinal.h"
 
@@ -32,6 +33,15 @@ QByteArray conteudo(std::FILE* aArquivo)
     while (const size_t lidos = std::fread(bloco, 1, sizeof bloco, aArquivo))
         bytes.append(bloco, static_cast<qsizetype>(lidos));
     return bytes;
+}
+
+// What the passes wrote on the stream, line by line. The queue's wake-up writes to it too, at a
+// moment its database's answer decides.
+QStringList linhasDosPasses(std::FILE* aArquivo)
+{
+    QStringList linhas = QString::fromUtf8(conteudo(aArquivo)).split(u'\n');
+    EXPECT_EQ(linhas.takeLast(), QString()) << "every line ends with a line break";
+    return AvisosDaFila::separa(linhas).outras;
 }
 
 TEST(LogFluxo, EachLineOfTheLogIsOneLineOfTheStreamAndEmptyingWritesNothing)
@@ -102,9 +112,9 @@ TEST_F(ServicoMonitorTest, PassesWriteToTheOutputAndUnreportedFailuresToTheError
     servico.ciclo().tmrTimer();
     ASSERT_TRUE(esperaAte([&] { return !servico.ciclo().passeEmAndamento(); }));
 
-    EXPECT_EQ(conteudo(saida.get()),
-              QByteArray("Carregando Aparelhos SAT ...\n"
-                         "Carregando Fila de Cupons para Cancelamento ...\n"));
+    EXPECT_EQ(linhasDosPasses(saida.get()),
+              (QStringList{QStringLiteral("Carregando Aparelhos SAT ..."),
+                           QStringLiteral("Carregando Fila de Cupons para Cancelamento ...")}));
     EXPECT_EQ(conteudo(erros.get()), QByteArray("[FALHA]: escapou\n"));
 }
 
@@ -130,7 +140,8 @@ TEST_F(ServicoMonitorTest, StoppingWaitsForThePassInProgressAndThenSaysItHasEnde
 
     trava.abre();
     ASSERT_TRUE(esperaAte([&] { return encerrado.size() == 1; }));
-    EXPECT_EQ(conteudo(saida.get()), QByteArray("Finalizando monitoramento de Vendas ...\n"));
+    EXPECT_EQ(linhasDosPasses(saida.get()),
+              QStringList{QStringLiteral("Finalizando monitoramento de Vendas ...")});
     EXPECT_FALSE(servico.ciclo().timerArmado());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataModule.h"
+#include "data/MudancaNaEspera.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
 #include "support/OutroMonitor.h"
@@ -13,6 +14,10 @@
 // is dropped.
 class ComBanco : public ::testing::Test
 {
+public:
+    // The change of a waiting row that the attempts rule makes when no device was free.
+    static TMudancaNaEspera maisUmaTentativa(const TCupomEmEspera&);
+
 protected:
     DiretorioDeTrabalho diretorio;
     BancoDeTeste banco;

@@ -1,5 +1,6 @@
 #include "ComBanco.h"
 #include "data/Letras.h"
+#include "data/ResultadoCupom.h"
 
 namespace
 {
@@ -153,24 +154,33 @@ TEST_F(DataModuleTest, AparelhoEspecificoSoQuandoEmUso)
     }
 }
 
-TEST_F(DataModuleTest, TentativasNulasContamComoZeroEIncrementamParaUm)
+TEST_F(DataModuleTest, TentativasNulasChegamComoZeroEUmaTentativaAsLevaAUm)
 {
     const qint32 id = banco.insereCupom();
-    EXPECT_EQ(modulo.doRetornaTentativas(id), 0);
-    modulo.doIncrementaTentativas(id);
-    EXPECT_EQ(modulo.doRetornaTentativas(id), 1);
-    modulo.doIncrementaTentativas(id);
+    QList<qint32> vistas;
+    const auto contaUma = [&](const TCupomEmEspera& aCupom) {
+        vistas << aCupom.tentativas;
+        return maisUmaTentativa(aCupom);
+    };
+    EXPECT_TRUE(modulo.doMudaCupomEmEspera(id, contaUma));
+    EXPECT_EQ(banco.cupom(id).value(QStringLiteral("TENTATIVAS")).toInt(), 1);
+    EXPECT_TRUE(modulo.doMudaCupomEmEspera(id, contaUma));
     EXPECT_EQ(banco.cupom(id).value(QStringLiteral("TENTATIVAS")).toInt(), 2);
+    EXPECT_EQ(vistas, (QList<qint32>{0, 1}));
 }
 
-TEST_F(DataModuleTest, TentativasDeCupomInexistenteSaoZeroESemErro)
+TEST_F(DataModuleTest, TentativaDeCupomInexistenteNaoEscreveNadaESemErro)
 {
-    EXPECT_EQ(modulo.doRetornaTentativas(424242), 0);
-    EXPECT_NO_THROW(modulo.doIncrementaTentativas(424242));
+    bool decidido = false;
+    EXPECT_FALSE(modulo.doMudaCupomEmEspera(424242, [&](const TCupomEmEspera& aCupom) {
+        decidido = true;
+        return maisUmaTentativa(aCupom);
+    }));
+    EXPECT_FALSE(decidido);
     EXPECT_TRUE(banco.consulta(QStringLiteral("SELECT ID FROM TB_CUPOM")).isEmpty());
 }
 
-TEST_F(DataModuleTest, IncrementaAutorizacoesDeTodasAsLinhasDaSerieQualquerStatus)
+TEST_F(DataModuleTest, AReservaContaAAutorizacaoEmTodasAsLinhasDaSerieQualquerStatus)
 {
     AparelhoDeTeste a;
     a.numeroSerie = QStringLiteral("77");
@@ -181,25 +191,35 @@ TEST_F(DataModuleTest, IncrementaAutorizacoesDeTodasAsLinhasDaSerieQualquerStatu
     const qint32 inativo = banco.insereAparelho(a);
     a.numeroSerie = QStringLiteral("78");
     const qint32 outro = banco.insereAparelho(a);
+    const qint32 venda = banco.insereCupom();
+    const qint32 semAparelho = banco.insereCupom();
 
-    modulo.doIncrementaAutorizacoes(QStringLiteral("77"));
+    ASSERT_TRUE(modulo.doReservaCupom(venda, Letras::kVenda, QStringLiteral("77"), 1));
     EXPECT_EQ(banco.aparelho(nulo).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
     EXPECT_EQ(banco.aparelho(inativo).value(QStringLiteral("AUTORIZACOES")).toInt(), 5);
     EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 4);
 
-    EXPECT_NO_THROW(modulo.doIncrementaAutorizacoes(QStringLiteral("999")));
+    EXPECT_TRUE(modulo.doReservaCupom(semAparelho, Letras::kVenda, QStringLiteral("999"), 1));
     EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 4);
+    EXPECT_EQ(banco.aparelho(nulo).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
 }
 
-TEST_F(DataModuleTest, AtualizaDadosMensagemEStatusSoNaLinhaDoId)
+TEST_F(DataModuleTest, OFimDaReservaGravaOResultadoOuOErroSoNaLinhaDoId)
 {
     const qint32 alvo = banco.insereCupom();
+    const qint32 recusado = banco.insereCupom();
     const qint32 vizinho = banco.insereCupom();
 
-    modulo.doAtualizaDadosCupom(alvo, 1234, 900004019, 555111, 6000,
-                                QStringLiteral("CFe35150861099008000141599000004019000012345678"),
-                                QStringLiteral("<CFe>autorizado</CFe>"),
-                                QStringLiteral("Emitido com sucesso"));
+    ASSERT_TRUE(modulo.doReservaCupom(alvo, Letras::kVenda, QStringLiteral("900004019"), 555111));
+    TResultadoCupom resultado;
+    resultado.numero = 1234;
+    resultado.serie = 900004019;
+    resultado.sessao = 555111;
+    resultado.retorno = 6000;
+    resultado.chave = QStringLiteral("CFe35150861099008000141599000004019000012345678");
+    resultado.xml = QStringLiteral("<CFe>autorizado</CFe>");
+    resultado.mensagem = QStringLiteral("Emitido com sucesso");
+    modulo.doFinalizaCupom(alvo, 555111, resultado, true);
     QVariantMap linha = banco.cupom(alvo);
     EXPECT_EQ(linha.value(QStringLiteral("NUMERO_CUPOM")).toInt(), 1234);
     EXPECT_EQ(linha.value(QStringLiteral("NUMERO_SERIE_SAT")).toLongLong(), 900004019);
@@ -211,14 +231,18 @@ TEST_F(DataModuleTest, AtualizaDadosMensagemEStatusSoNaLinhaDoId)
               QStringLiteral("<CFe>autorizado</CFe>"));
     EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(),
               QStringLiteral("Emitido com sucesso"));
+    EXPECT_EQ(linha.value(QStringLiteral("STATUS_PROCESSAMENTO")).toString(), QStringLiteral("P"));
+    EXPECT_EQ(linha.value(QStringLiteral("STATUS_CUPOM")).toString(), QStringLiteral("F"));
 
-    modulo.doAtualizaMensagem(alvo, QStringLiteral("[ERRO MONITOR VENDAS] falhou"));
-    modulo.doAtualizaStatusCupomProcessamento(alvo, Letras::kProcessado, Letras::kErro);
-    linha = banco.cupom(alvo);
+    ASSERT_TRUE(modulo.doReservaCupom(recusado, Letras::kVenda, QStringLiteral("900004019"), 2));
+    modulo.doFinalizaCupomComErro(recusado, 2, QStringLiteral("[ERRO MONITOR VENDAS] falhou"),
+                                  true);
+    linha = banco.cupom(recusado);
     EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(),
               QStringLiteral("[ERRO MONITOR VENDAS] falhou"));
     EXPECT_EQ(linha.value(QStringLiteral("STATUS_PROCESSAMENTO")).toString(), QStringLiteral("P"));
     EXPECT_EQ(linha.value(QStringLiteral("STATUS_CUPOM")).toString(), QStringLiteral("E"));
+    EXPECT_FALSE(linha.value(QStringLiteral("NUMERO_CUPOM")).isValid());
 
     const QVariantMap intocado = banco.cupom(vizinho);
     EXPECT_EQ(intocado.value(QStringLiteral("STATUS_PROCESSAMENTO")).toString(),
@@ -248,10 +272,10 @@ TEST_F(DataModuleTest, OperacoesIsoladasNaoMexemNasLeiturasEmAndamento)
         modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
     const QString cupomAtual = modulo.qryCupom.FieldByName(ID).AsString();
 
-    modulo.doIncrementaAutorizacoes(aparelhoAtual);
-    modulo.doIncrementaTentativas(cupom1);
-    EXPECT_EQ(modulo.doRetornaTentativas(cupom1), 1);
-    modulo.doAtualizaMensagem(cupom1, QStringLiteral("x"));
+    EXPECT_TRUE(modulo.doMudaCupomEmEspera(cupom1, maisUmaTentativa));
+    EXPECT_EQ(banco.cupom(cupom1).value(QStringLiteral("TENTATIVAS")).toInt(), 1);
+    ASSERT_TRUE(modulo.doReservaCupom(cupom1, Letras::kVenda, aparelhoAtual, 1));
+    modulo.doFinalizaCupomComErro(cupom1, 1, QStringLiteral("x"), true);
 
     EXPECT_EQ(modulo.qryAparelhoSAT.RecNo(), 1);
     EXPECT_EQ(modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString(),
@@ -272,17 +296,6 @@ TEST_F(DataModuleTest, CargaDeUmAparelhoEncerraAPercorridaDosAparelhos)
     modulo.doCarregaAparelhoEspecifico(QStringLiteral("20"));
     EXPECT_EQ(coluna(modulo.qryAparelhoSAT, QStringLiteral("NUMERO_SERIE")),
               QStringList{QStringLiteral("20")});
-}
-
-TEST_F(DataModuleTest, ResetDeixaQryAuxSemTextoParametrosNemCampos)
-{
-    modulo.doRetornaTentativas(1);
-    ASSERT_EQ(modulo.qryAux.FieldCount(), 1);
-    modulo.doResetQuery();
-    EXPECT_FALSE(modulo.qryAux.Active());
-    EXPECT_TRUE(modulo.qryAux.SQL().isEmpty());
-    EXPECT_TRUE(modulo.qryAux.Params().isEmpty());
-    EXPECT_EQ(modulo.qryAux.FieldCount(), 0);
 }
 
 TEST_F(DataModuleTest, NovoAparelhoNasceEmUsoComZeroAutorizacoes)

@@ -1,6 +1,7 @@
 #include "ComBanco.h"
 #include "common/Erro.h"
 #include "config/HelperIni.h"
+#include "data/ResultadoCupom.h"
 
 #include <functional>
 
@@ -19,7 +20,21 @@ void PrintTo(const CasoErro& caso, std::ostream* saida)
 }
 
 const QString kFila = QStringLiteral("[ERRO AO CONSULTAR FILA]: ");
-const QString kIncrementar = QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ");
+const QString kFinalizar = QStringLiteral("[ERRO AO ATUALIZAR DADOS CUPOM]: ");
+const QString kEmAndamento = QStringLiteral("[ERRO AO CONSULTAR CUPONS EM ANDAMENTO]: ");
+
+TResultadoCupom autorizacao(const QString& aChave)
+{
+    TResultadoCupom r;
+    r.numero = 1;
+    r.serie = 900004019;
+    r.sessao = 1;
+    r.retorno = 6000;
+    r.chave = aChave;
+    r.xml = QStringLiteral("x");
+    r.mensagem = QStringLiteral("m");
+    return r;
+}
 
 const std::vector<CasoErro>& operacoes()
 {
@@ -28,24 +43,27 @@ const std::vector<CasoErro>& operacoes()
         {"carregaAparelhos", [](Tdm& m) { m.doCarregaAparelhos(); }, kFila},
         {"carregaAparelhoEspecifico",
          [](Tdm& m) { m.doCarregaAparelhoEspecifico(QStringLiteral("1")); }, kFila},
-        {"incrementaTentativas", [](Tdm& m) { m.doIncrementaTentativas(1); }, kIncrementar},
-        {"incrementaAutorizacoes", [](Tdm& m) { m.doIncrementaAutorizacoes(QStringLiteral("1")); },
-         kIncrementar},
-        {"retornaTentativas", [](Tdm& m) { m.doRetornaTentativas(1); },
-         QStringLiteral("[ERRO AO CONSULTAR TENTATIVAS]: ")},
-        {"atualizaDadosCupom",
+        {"mudaCupomEmEspera", [](Tdm& m) { m.doMudaCupomEmEspera(1, ComBanco::maisUmaTentativa); },
+         QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ")},
+        {"reservaCupom",
+         [](Tdm& m) { m.doReservaCupom(1, QStringLiteral("V"), QStringLiteral("900004019"), 1); },
+         QStringLiteral("[ERRO AO RESERVAR CUPOM]: ")},
+        {"finalizaCupom",
+         [](Tdm& m) { m.doFinalizaCupom(1, 1, autorizacao(QStringLiteral("c")), true); },
+         kFinalizar},
+        {"finalizaCupomEmPartes",
          [](Tdm& m) {
-             m.doAtualizaDadosCupom(1, 1, 1, 1, 6000, QStringLiteral("c"), QStringLiteral("x"),
-                                    QStringLiteral("m"));
+             m.doFinalizaCupomEmPartes(1, 1, autorizacao(QStringLiteral("c")), true,
+                                       QStringLiteral("m"));
          },
-         QStringLiteral("[ERRO AO ATUALIZAR DADOS CUPOM]: ")},
-        {"atualizaMensagem", [](Tdm& m) { m.doAtualizaMensagem(1, QStringLiteral("m")); },
-         QStringLiteral("[ERRO AO ATUALIZAR MENSAGEM CUPOM]: ")},
-        {"atualizaStatus",
-         [](Tdm& m) {
-             m.doAtualizaStatusCupomProcessamento(1, QStringLiteral("P"), QStringLiteral("F"));
-         },
+         kFinalizar},
+        {"finalizaCupomComErro",
+         [](Tdm& m) { m.doFinalizaCupomComErro(1, 1, QStringLiteral("m"), true); },
          QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ")},
+        {"liberaCupom", [](Tdm& m) { m.doLiberaCupom(1, 1); },
+         QStringLiteral("[ERRO AO LIBERAR CUPOM]: ")},
+        {"documentoDoCupom", [](Tdm& m) { m.doDocumentoDoCupom(1); }, kEmAndamento},
+        {"carregaCuponsEmAndamento", [](Tdm& m) { m.doCarregaCuponsEmAndamento(); }, kEmAndamento},
     };
     return lista;
 }
@@ -70,10 +88,9 @@ void esperaPrefixo(const CasoErro& caso, Tdm& modulo, const QString& trecho)
 
 TEST_P(ErrosTest, TabelaInexistenteDaOPrefixoDaOperacao)
 {
-    banco.executa(QStringLiteral("DROP TABLE TB_CUPOM"));
-    banco.executa(QStringLiteral("DROP TABLE TB_APARELHO_SAT"));
+    for (const char* tabela : {"TB_CUPOM", "TB_APARELHO_SAT", "TB_CUPOM_EM_ANDAMENTO"})
+        banco.executa(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(tabela)));
     esperaPrefixo(GetParam(), modulo, QStringLiteral("Table unknown"));
-    EXPECT_NO_THROW(modulo.doResetQuery());
 }
 
 TEST_P(ErrosTest, BancoInexistenteDaOPrefixoDaOperacao)
@@ -95,15 +112,15 @@ class TextoLongoTest : public ComBanco
 TEST_F(TextoLongoTest, TextoMaiorQueAColunaFalhaComOPrefixoDaOperacao)
 {
     const qint32 id = banco.insereCupom();
+    ASSERT_TRUE(modulo.doReservaCupom(id, QStringLiteral("V"), QStringLiteral("900004019"), 1));
     const QVariantMap antes = banco.cupom(id);
     for (const qsizetype tamanho : {61, 32766, 65535, 65536, 65546, 131071}) {
         SCOPED_TRACE(tamanho);
-        CasoErro caso{"atualizaDadosCupom",
+        CasoErro caso{"finalizaCupom",
                       [id, tamanho](Tdm& m) {
-                          m.doAtualizaDadosCupom(id, 1, 1, 1, 6000, QString(tamanho, u'9'),
-                                                 QStringLiteral("x"), QStringLiteral("m"));
+                          m.doFinalizaCupom(id, 1, autorizacao(QString(tamanho, u'9')), true);
                       },
-                      QStringLiteral("[ERRO AO ATUALIZAR DADOS CUPOM]: ")};
+                      kFinalizar};
         esperaPrefixo(caso, modulo, QStringLiteral("truncation"));
         EXPECT_EQ(banco.cupom(id), antes);
     }
@@ -126,8 +143,8 @@ TEST_F(TextoLongoTest, BrancosAlemDaColunaSaoAparadosComoOServidorFaria)
 {
     const qint32 id = banco.insereCupom();
     const QString chave = QString(44, u'7');
-    modulo.doAtualizaDadosCupom(id, 1, 1, 1, 6000, chave + QString(70000, u' '),
-                                QStringLiteral("x"), QStringLiteral("m"));
+    ASSERT_TRUE(modulo.doReservaCupom(id, QStringLiteral("V"), QStringLiteral("900004019"), 1));
+    modulo.doFinalizaCupom(id, 1, autorizacao(chave + QString(70000, u' ')), true);
     EXPECT_EQ(banco.cupom(id).value(QStringLiteral("CHAVE")).toString(), chave.leftJustified(60));
 }
 

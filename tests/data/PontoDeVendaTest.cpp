@@ -1,5 +1,6 @@
 #include "ComBanco.h"
 #include "data/Letras.h"
+#include "data/ResultadoCupom.h"
 
 #include <QRegularExpression>
 
@@ -51,10 +52,16 @@ TEST_F(PontoDeVendaTest, ResultadoGravadoELidoPeloPontoDeVenda)
     ASSERT_GT(id, 0) << saidaId.toStdString();
 
     const QString mensagem = QStringLiteral("Emitido com sucesso + conteúdo notificado – ação");
-    modulo.doAtualizaDadosCupom(id, 4321, 900004019, 123456, 6000,
-                                QStringLiteral("CFe35150861099008000141599000004019000043210"),
-                                QStringLiteral("<CFe>emitido por São Paulo</CFe>"), mensagem);
-    modulo.doAtualizaStatusCupomProcessamento(id, Letras::kProcessado, Letras::kFinalizado);
+    ASSERT_TRUE(modulo.doReservaCupom(id, Letras::kVenda, QStringLiteral("900004019"), 123456));
+    TResultadoCupom resultado;
+    resultado.numero = 4321;
+    resultado.serie = 900004019;
+    resultado.sessao = 123456;
+    resultado.retorno = 6000;
+    resultado.chave = QStringLiteral("CFe35150861099008000141599000004019000043210");
+    resultado.xml = QStringLiteral("<CFe>emitido por São Paulo</CFe>");
+    resultado.mensagem = mensagem;
+    modulo.doFinalizaCupom(id, 123456, resultado, true);
 
     const QString saida = banco.isql(
         QStringLiteral("SET LIST ON;\nSELECT STATUS_PROCESSAMENTO, STATUS_CUPOM, NUMERO_CUPOM, "

@@ -1,6 +1,7 @@
 #include "ComBanco.h"
 #include "common/Erro.h"
 #include "data/Letras.h"
+#include "data/ResultadoCupom.h"
 
 #include <QProcess>
 
@@ -53,28 +54,28 @@ TEST_P(ServidorParadoTest, OperacaoFalhaComSeuPrefixoEAMensagemDoDriver)
             << e.what();
     }
     servidor("start");
-    modulo.doIncrementaTentativas(id);
-    EXPECT_EQ(modulo.doRetornaTentativas(id), 1);
+    EXPECT_TRUE(modulo.doMudaCupomEmEspera(id, maisUmaTentativa));
+    EXPECT_EQ(banco.cupom(id).value(QStringLiteral("TENTATIVAS")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operacoes, ServidorParadoTest,
-    ::testing::Values(CasoParado{"carregaFila",
-                                 [](Tdm& m) { m.doCarregaFila(QStringLiteral("V")); },
-                                 QStringLiteral("[ERRO AO CONSULTAR FILA]: ")},
-                      CasoParado{"carregaAparelhos", [](Tdm& m) { m.doCarregaAparelhos(); },
-                                 QStringLiteral("[ERRO AO CONSULTAR FILA]: ")},
-                      CasoParado{"incrementaTentativas",
-                                 [](Tdm& m) { m.doIncrementaTentativas(1); },
-                                 QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ")},
-                      CasoParado{"retornaTentativas", [](Tdm& m) { m.doRetornaTentativas(1); },
-                                 QStringLiteral("[ERRO AO CONSULTAR TENTATIVAS]: ")},
-                      CasoParado{"atualizaStatus",
-                                 [](Tdm& m) {
-                                     m.doAtualizaStatusCupomProcessamento(1, QStringLiteral("P"),
-                                                                          QStringLiteral("E"));
-                                 },
-                                 QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ")}),
+    ::testing::Values(
+        CasoParado{"carregaFila", [](Tdm& m) { m.doCarregaFila(QStringLiteral("V")); },
+                   QStringLiteral("[ERRO AO CONSULTAR FILA]: ")},
+        CasoParado{"carregaAparelhos", [](Tdm& m) { m.doCarregaAparelhos(); },
+                   QStringLiteral("[ERRO AO CONSULTAR FILA]: ")},
+        CasoParado{"mudaCupomEmEspera",
+                   [](Tdm& m) { m.doMudaCupomEmEspera(1, ComBanco::maisUmaTentativa); },
+                   QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ")},
+        CasoParado{"reservaCupom",
+                   [](Tdm& m) {
+                       m.doReservaCupom(1, QStringLiteral("V"), QStringLiteral("900004019"), 1);
+                   },
+                   QStringLiteral("[ERRO AO RESERVAR CUPOM]: ")},
+        CasoParado{"finalizaCupomComErro",
+                   [](Tdm& m) { m.doFinalizaCupomComErro(1, 1, QStringLiteral("E"), true); },
+                   QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ")}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(ServidorTest, ReconectaDepoisQueOServidorReiniciaSemPerderAPercorrida)
@@ -87,7 +88,7 @@ TEST_F(ServidorTest, ReconectaDepoisQueOServidorReiniciaSemPerderAPercorrida)
 
     servidor("restart");
 
-    modulo.doIncrementaTentativas(primeiro);
+    EXPECT_TRUE(modulo.doMudaCupomEmEspera(primeiro, maisUmaTentativa));
     EXPECT_TRUE(modulo.conexao.Connected());
     EXPECT_EQ(banco.cupom(primeiro).value(QStringLiteral("TENTATIVAS")).toInt(), 1);
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("ID")).AsInteger(), atual);
@@ -96,7 +97,11 @@ TEST_F(ServidorTest, ReconectaDepoisQueOServidorReiniciaSemPerderAPercorrida)
               atual == primeiro ? segundo : primeiro);
 
     servidor("restart");
-    modulo.doAtualizaStatusCupomProcessamento(segundo, Letras::kProcessado, Letras::kFinalizado);
+    ASSERT_TRUE(modulo.doReservaCupom(segundo, Letras::kVenda, QStringLiteral("900004019"), 1));
+    TResultadoCupom autorizacao;
+    autorizacao.numero = 1;
+    autorizacao.retorno = 6000;
+    modulo.doFinalizaCupom(segundo, 1, autorizacao, true);
     modulo.doCarregaFila(Letras::kVenda);
     EXPECT_EQ(coluna(modulo.qryCupom, QStringLiteral("ID")),
               QStringList{QString::number(primeiro)});

@@ -1,5 +1,6 @@
 #include "ComBanco.h"
 #include "data/Letras.h"
+#include "data/ResultadoCupom.h"
 
 namespace
 {
@@ -8,6 +9,8 @@ struct CasoValor {
     const char* nome;
     QString valor;
 };
+
+const QString kSerie = QStringLiteral("900004019");
 
 void PrintTo(const CasoValor& caso, std::ostream* saida)
 {
@@ -34,31 +37,40 @@ TEST_P(ValoresTest, DocumentoEMensagemVoltamIguais)
     CupomDeTeste cupom;
     cupom.xml = valor;
     const qint32 id = banco.insereCupom(cupom);
+    const qint32 recusado = banco.insereCupom(cupom);
 
     modulo.doCarregaFila(Letras::kVenda);
-    if (valor.isEmpty()) {
+    if (valor.isEmpty())
         EXPECT_TRUE(modulo.qryCupom.IsEmpty());
-    } else {
-        ASSERT_EQ(modulo.qryCupom.RecordCount(), 1);
-        EXPECT_EQ(
-            modulo.doReservaCupom(id, Letras::kVenda, QStringLiteral("900004019"), 1).documento,
-            valor);
-    }
+    else
+        EXPECT_EQ(modulo.qryCupom.RecordCount(), 2);
+    const TReserva reserva = modulo.doReservaCupom(id, Letras::kVenda, kSerie, 1);
+    ASSERT_TRUE(reserva);
+    EXPECT_EQ(reserva.documento, valor);
 
-    modulo.doAtualizaDadosCupom(id, 1, 2, 3, 6000, valor.left(60), valor, valor);
+    TResultadoCupom resultado;
+    resultado.numero = 1;
+    resultado.serie = 2;
+    resultado.sessao = 3;
+    resultado.retorno = 6000;
+    resultado.chave = valor.left(60);
+    resultado.xml = valor;
+    resultado.mensagem = valor;
+    modulo.doFinalizaCupom(id, 1, resultado, true);
     const QVariantMap linha = banco.cupom(id);
     EXPECT_EQ(linha.value(QStringLiteral("XML_AUTORIZADO")).toString(), valor);
     EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(), valor);
     EXPECT_EQ(linha.value(QStringLiteral("CHAVE")).toString(), valor.left(60));
 
-    modulo.doAtualizaMensagem(id, valor + QStringLiteral("!"));
-    EXPECT_EQ(banco.cupom(id).value(QStringLiteral("MENSAGEM")).toString(),
+    ASSERT_TRUE(modulo.doReservaCupom(recusado, Letras::kVenda, kSerie, 2));
+    modulo.doFinalizaCupomComErro(recusado, 2, valor + QStringLiteral("!"), true);
+    EXPECT_EQ(banco.cupom(recusado).value(QStringLiteral("MENSAGEM")).toString(),
               valor + QStringLiteral("!"));
     EXPECT_EQ(banco.consulta(QStringLiteral("SELECT COUNT(*) AS N FROM TB_CUPOM"))
                   .first()
                   .value(QStringLiteral("N"))
                   .toInt(),
-              1);
+              2);
 }
 
 TEST_P(ValoresTest, NumeroDeSerieSoEncontraOAparelhoIgual)
@@ -75,7 +87,7 @@ TEST_P(ValoresTest, NumeroDeSerieSoEncontraOAparelhoIgual)
     ASSERT_EQ(modulo.qryAparelhoSAT.RecordCount(), 1);
     EXPECT_EQ(modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString(), serie);
 
-    modulo.doIncrementaAutorizacoes(serie);
+    ASSERT_TRUE(modulo.doReservaCupom(banco.insereCupom(), Letras::kVenda, serie, 1));
     EXPECT_EQ(banco.aparelho(id).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
     EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 0);
 }

@@ -1,5 +1,6 @@
 #include "ServicoEmExercicio.h"
 
+#include "support/AvisosDaFila.h"
 #include "support/Sinal.h"
 
 #include <QDeadlineTimer>
@@ -48,7 +49,11 @@ ServicoEmExercicio::~ServicoEmExercicio()
 
 void ServicoEmExercicio::le()
 {
-    separaLinhas(m_restoSaida, m_processo.readAllStandardOutput(), m_saida);
+    QStringList linhas;
+    separaLinhas(m_restoSaida, m_processo.readAllStandardOutput(), linhas);
+    const AvisosDaFila::TSeparadas separadas = AvisosDaFila::separa(linhas);
+    m_saida << separadas.outras;
+    m_avisosDaFila << separadas.avisos;
     separaLinhas(m_restoErros, m_processo.readAllStandardError(), m_erros);
 }
 
@@ -113,6 +118,7 @@ QList<qint64> ServicoEmExercicio::filhos() const
 
 QString ServicoEmExercicio::relato() const
 {
-    return QStringLiteral("--- output\n") + m_saida.join(u'\n') + QStringLiteral("\n--- errors\n") +
-           m_erros.join(u'\n');
+    return QStringLiteral("--- output\n") + m_saida.join(u'\n') +
+           QStringLiteral("\n--- queue wake-up\n") + m_avisosDaFila.join(u'\n') +
+           QStringLiteral("\n--- errors\n") + m_erros.join(u'\n');
 }

@@ -38,7 +38,10 @@ public:
     bool rodando() const { return m_processo.state() != QProcess::NotRunning; }
     QProcess::ExitStatus comoTerminou() const { return m_processo.exitStatus(); }
 
+    // What the service wrote; the queue's wake-up's lines, which come at no fixed place among the
+    // passes' lines, are set apart.
     const QStringList& saida() const { return m_saida; }
+    const QStringList& avisosDaFila() const { return m_avisosDaFila; }
     const QStringList& erros() const { return m_erros; }
     QString relato() const;
 
@@ -50,5 +53,6 @@ private:
     QByteArray m_restoSaida;
     QByteArray m_restoErros;
     QStringList m_saida;
+    QStringList m_avisosDaFila;
     QStringList m_erros;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogGravado.h"
 #include "support/Configuracao.h"
+#include "support/LogGravado.h"
 #include "support/ModulosComAparelhos.h"
 
 #include <QString>

@@ -35,11 +35,21 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
 
     modSat->doConfiguraSAT(kSerie);
     ASSERT_TRUE(modSat->doAparelhoEstaLivre());
-    modSat->doAutorizaCupom(banco.cupom(idDaVenda).value(u"XML_ENVIADO"_s).toString());
-    // What the sales pass keeps of the answer, in the row the point of sale reads.
-    modDados->doAtualizaDadosCupom(idDaVenda, modSat->NumeroCupom(), modSat->NumeroSerie(),
-                                   modSat->NumeroSessao(), modSat->Retorno(), modSat->ChaveCupom(),
-                                   modSat->XMLAutorizado(), modSat->Mensagem());
+    // The claim, the call and the end of the row, as the sales pass makes them.
+    const qint32 sessao = modSat->doReservaSessao(modDados->doSessoesRecentes(kSerie));
+    const TReserva reserva = modDados->doReservaCupom(idDaVenda, u"V"_s, kSerie, sessao);
+    ASSERT_TRUE(reserva);
+    modSat->doAutorizaCupom(reserva.documento);
+    EXPECT_EQ(modSat->NumeroSessao(), sessao);
+    TResultadoCupom resultado;
+    resultado.numero = modSat->NumeroCupom();
+    resultado.serie = modSat->NumeroSerie();
+    resultado.sessao = modSat->NumeroSessao();
+    resultado.retorno = modSat->Retorno();
+    resultado.chave = modSat->ChaveCupom();
+    resultado.xml = modSat->XMLAutorizado();
+    resultado.mensagem = modSat->Mensagem();
+    modDados->doFinalizaCupom(idDaVenda, sessao, resultado, true);
 
     EXPECT_EQ(modSat->Retorno(), 6000);
     const QString chave = modSat->ChaveCupom();

@@ -2,12 +2,22 @@
 #include "config/HelperIni.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <csignal>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
+
+const QString kLigados =
+    u"Avisos da fila ligados: um cupom que entra na fila começa um passe na hora"_s;
+const QString kSemGatilho =
+    u"Avisos da fila sem efeito: o banco não tem o gatilho TR_TB_CUPOM_AVISO (o script "
+    "upgrade-database o cria); a fila é lida a cada INTERVALO_MONITORAMENTO"_s;
+const QRegularExpression kDesligados(
+    u"^Avisos da fila desligados \\((.+)\\); a fila é lida a cada INTERVALO_MONITORAMENTO até "
+    "que voltem$"_s);
 
 // With an interval of a minute, only the database's announcement can bring a pass within
 // seconds of an insert; without the trigger the service behaves as it always did.
@@ -40,6 +50,7 @@ TEST_F(ServicoDespertado, ASaleInsertedWhileTheServiceWaitsIsAuthorisedLongBefor
     ASSERT_TRUE(servico.encerra(SIGTERM));
     EXPECT_EQ(servico.codigoDeSaida(), 0);
     EXPECT_EQ(servico.erros(), QStringList());
+    EXPECT_EQ(servico.avisosDaFila(), QStringList{kLigados}) << "said once, not at every check";
 }
 
 TEST_F(ServicoDespertado, WithoutTheTriggerASaleWaitsForTheTickAsBefore)
@@ -50,6 +61,7 @@ TEST_F(ServicoDespertado, WithoutTheTriggerASaleWaitsForTheTickAsBefore)
 
     EXPECT_FALSE(servico.esperaAte([&] { return processado(venda); }, 4000));
     EXPECT_EQ(servico.saida(), QStringList()) << "no pass before the first tick";
+    EXPECT_EQ(servico.avisosDaFila(), QStringList{kSemGatilho}) << "and the operator told why";
     ASSERT_TRUE(servico.encerra(SIGTERM));
     EXPECT_EQ(servico.codigoDeSaida(), 0);
 }
@@ -62,8 +74,15 @@ TEST_F(ServicoDespertado, AfterItsAttachmentsAreCutTheServiceRegistersAgainAndSt
     ASSERT_TRUE(servico.esperaAte([&] { return processado(primeira); }, 20000));
 
     banco.executa(u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"_s);
-    // The break is noticed within a few seconds; a sale inserted after that is announced again.
-    ASSERT_TRUE(aguardaEscuta(servico));
+    // The break is noticed within a few seconds and said with the server's reason; a sale
+    // inserted once the wake-up says it listens again is announced again.
+    ASSERT_TRUE(servico.esperaAte([&] { return servico.avisosDaFila().size() >= 3; }, 20000))
+        << servico.avisosDaFila().join(u'\n').toStdString();
+    ASSERT_EQ(servico.avisosDaFila().size(), 3) << servico.avisosDaFila().join(u'\n').toStdString();
+    EXPECT_EQ(servico.avisosDaFila().first(), kLigados);
+    EXPECT_TRUE(kDesligados.match(servico.avisosDaFila().at(1)).hasMatch())
+        << servico.avisosDaFila().at(1).toStdString();
+    EXPECT_EQ(servico.avisosDaFila().last(), kLigados);
     const qint32 segunda = insere(u"V"_s, u"802"_s, vendaDeAmostra());
     EXPECT_TRUE(servico.esperaAte([&] { return processado(segunda); }, 20000))
         << servico.saida().join(u'\n').toStdString() << servico.erros().join(u'\n').toStdString();

@@ -45,17 +45,11 @@ bool ServicoReal::processado(qint32 aId)
 
 bool ServicoReal::aguardaEscuta(Vorantisd& aServico)
 {
-    const bool anexado = aServico.esperaAte([this] {
-        return banco
-                   .consulta(u"SELECT COUNT(*) AS N FROM MON$ATTACHMENTS WHERE "
-                             "MON$REMOTE_PROCESS CONTAINING 'vorantisd'"_s)
-                   .first()
-                   .value(u"N"_s)
-                   .toInt() >= 2;
+    // The wake-up says it listens once its interest is registered on the server.
+    return aServico.esperaAte([&] {
+        return !aServico.avisosDaFila().isEmpty() &&
+               aServico.avisosDaFila().last().startsWith(u"Avisos da fila ligados"_s);
     });
-    // The interest is registered right after the attachment is made.
-    aServico.esperaAte([] { return false; }, 300);
-    return anexado;
 }
 
 QStringList ServicoReal::arquivosSob(const QString& aPasta) const

@@ -24,9 +24,8 @@ protected:
     qint32 insere(const QString& aTipo, const QString& aVenda, const QString& aXml,
                   const QVariant& aSerie = {});
     bool processado(qint32 aId);
-    // Waits until the service has both of its attachments to the database, the one of the passes
-    // and the one that listens for the queue's announcements, so that an insert made afterwards
-    // is announced to it. False when that did not happen in time.
+    // Waits until the service's last word on the queue's announcements is that it listens, so that
+    // an insert made afterwards is announced to it. False when that did not happen in time.
     bool aguardaEscuta(Vorantisd& aServico);
     QStringList arquivosSob(const QString& aPasta) const;
 

@@ -1,5 +1,6 @@
 #include "Vorantisd.h"
 
+#include "support/AvisosDaFila.h"
 #include "support/Sinal.h"
 
 #include <QDeadlineTimer>
@@ -40,7 +41,11 @@ Vorantisd::~Vorantisd()
 
 void Vorantisd::le()
 {
-    separaLinhas(m_restoSaida, m_processo.readAllStandardOutput(), m_saida);
+    QStringList linhas;
+    separaLinhas(m_restoSaida, m_processo.readAllStandardOutput(), linhas);
+    const AvisosDaFila::TSeparadas separadas = AvisosDaFila::separa(linhas);
+    m_saida << separadas.outras;
+    m_avisosDaFila << separadas.avisos;
     separaLinhas(m_restoErros, m_processo.readAllStandardError(), m_erros);
 }
 

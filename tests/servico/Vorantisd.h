@@ -20,8 +20,10 @@ public:
     bool esperaAte(const std::function<bool()>& aCondicao, int aMs = 30000);
     bool esperaLinha(const QString& aLinha, int aMs = 30000);
 
-    // The lines written on standard output and standard error so far.
+    // The lines written on standard output and standard error so far; the queue's wake-up's
+    // lines, which come at no fixed place among the passes' lines, are set apart.
     const QStringList& saida() const { return m_saida; }
+    const QStringList& avisosDaFila() const { return m_avisosDaFila; }
     const QStringList& erros() const { return m_erros; }
 
     // Waits for the process to end by itself and reads what it wrote; false when it is still
@@ -39,6 +41,7 @@ private:
     QByteArray m_restoSaida;
     QByteArray m_restoErros;
     QStringList m_saida;
+    QStringList m_avisosDaFila;
     QStringList m_erros;
 };
 

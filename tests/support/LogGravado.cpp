@@ -1,4 +1,4 @@
-#include "LogGravado.h"
+#include "support/LogGravado.h"
 
 #include "support/Ambiente.h"
 

@@ -7,6 +7,7 @@
 #include "config/HelperIni.h"
 #include "monitor/CicloMonitor.h"
 #include "support/Ambiente.h"
+#include "support/AvisosDaFila.h"
 #include "support/BancoDeTeste.h"
 #include "support/Espera.h"
 #include "support/LogGravado.h"
@@ -21,14 +22,9 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString kLigados =
-    u"Avisos da fila ligados: um cupom que entra na fila começa um passe na hora"_s;
-const QString kSemGatilho =
-    u"Avisos da fila sem efeito: o banco não tem o gatilho TR_TB_CUPOM_AVISO (o script "
-    "upgrade-database o cria); a fila é lida a cada INTERVALO_MONITORAMENTO"_s;
-const QRegularExpression kDesligados(
-    u"^Avisos da fila desligados \\((.+)\\); a fila é lida a cada INTERVALO_MONITORAMENTO até "
-    "que voltem$"_s);
+using AvisosDaFila::kDesligados;
+using AvisosDaFila::kLigados;
+using AvisosDaFila::kSemGatilho;
 
 // The schema's own trigger, made again as an upgrade of the database would make it.
 QString gatilhoDoEsquema()

@@ -1,5 +1,6 @@
 #include "ServicoReal.h"
 #include "config/HelperIni.h"
+#include "support/AvisosDaFila.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -10,14 +11,9 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-const QString kLigados =
-    u"Avisos da fila ligados: um cupom que entra na fila começa um passe na hora"_s;
-const QString kSemGatilho =
-    u"Avisos da fila sem efeito: o banco não tem o gatilho TR_TB_CUPOM_AVISO (o script "
-    "upgrade-database o cria); a fila é lida a cada INTERVALO_MONITORAMENTO"_s;
-const QRegularExpression kDesligados(
-    u"^Avisos da fila desligados \\((.+)\\); a fila é lida a cada INTERVALO_MONITORAMENTO até "
-    "que voltem$"_s);
+using AvisosDaFila::kDesligados;
+using AvisosDaFila::kLigados;
+using AvisosDaFila::kSemGatilho;
 
 // With an interval of a minute, only the database's announcement can bring a pass within
 // seconds of an insert; without the trigger the service behaves as it always did.

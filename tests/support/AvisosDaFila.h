@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,16 @@
 // that compares what a monitor wrote sets them apart first, and checks them on their own.
 namespace AvisosDaFila
 {
+
+// The three lines as the operator reads them; the reason of the last one is its first capture.
+inline const QString kLigados =
+    QStringLiteral("Avisos da fila ligados: um cupom que entra na fila começa um passe na hora");
+inline const QString kSemGatilho = QStringLiteral(
+    "Avisos da fila sem efeito: o banco não tem o gatilho TR_TB_CUPOM_AVISO (o script "
+    "upgrade-database o cria); a fila é lida a cada INTERVALO_MONITORAMENTO");
+inline const QRegularExpression kDesligados(QStringLiteral(
+    "^Avisos da fila desligados \\((.+)\\); a fila é lida a cada INTERVALO_MONITORAMENTO até "
+    "que voltem$"));
 
 bool eAviso(const QString& aLinha);
 

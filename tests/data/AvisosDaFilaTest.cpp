@@ -169,7 +169,10 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheTriggerToAnOldDatabaseAndKeepsIt
                   .value(u"N"_s),
               1);
     Ouvinte fila("VORANTIS_FILA");
-    insere(u"A"_s);
+    // A point of sale attached after the upgrade: an attachment that was already open may go on
+    // with the table's triggers as it last read them for a while.
+    banco.isql(u"INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, XML_ENVIADO) VALUES "
+               "('V', 'A', '<CFe/>');\nCOMMIT;\n"_s);
     EXPECT_TRUE(fila.anuncia(kChega));
 }
 

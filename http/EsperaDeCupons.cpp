@@ -3,9 +3,8 @@
 #include "common/Erro.h"
 #include "data/EventosFb.h"
 #include "http/ConfiguracaoHttp.h"
+#include "http/RespostaHttp.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 TEsperaDeCupons::TEsperaDeCupons(TCuponsHttp& aCupons)
@@ -99,9 +98,9 @@ void TEsperaDeCupons::venceu(quint64 aNumero)
             tentaResponder(*it, true);
         } catch (const std::exception& e) {
             if (it->socket)
-                it->responder.write(
-                    QJsonDocument(QJsonObject{{QStringLiteral("erro"), mensagemDe(e)}}),
-                    QHttpServerResponder::StatusCode::ServiceUnavailable);
+                RespostaHttp::erro(it->responder,
+                                   QHttpServerResponder::StatusCode::ServiceUnavailable,
+                                   mensagemDe(e));
         }
         m_esperas.erase(it);
         return;

@@ -22,12 +22,12 @@ protected:
 
     void aparelho(const QString& aSerie, const QString& aStatus, int aAutorizacoes)
     {
-        banco.executa(u"INSERT INTO TB_APARELHO_SAT (NUMERO_SERIE, CAMINHO_DLL, CHAMADA_DLL, "
-                      "CODIGO_ATIVACAO, VERSAO, STATUS, AUTORIZACOES) VALUES (:SERIE, "
-                      "'/opt/sat/libsat.so', 'STDCALL', 'ATIVACAO-31415926', '0,07', :STATUS, "
-                      ":AUTORIZACOES)"_s,
-                      {{u"SERIE"_s, aSerie}, {u"STATUS"_s, aStatus},
-                       {u"AUTORIZACOES"_s, aAutorizacoes}});
+        banco.executa(
+            u"INSERT INTO TB_APARELHO_SAT (NUMERO_SERIE, CAMINHO_DLL, CHAMADA_DLL, "
+            "CODIGO_ATIVACAO, VERSAO, STATUS, AUTORIZACOES) VALUES (:SERIE, "
+            "'/opt/sat/libsat.so', 'STDCALL', 'ATIVACAO-31415926', '0,07', :STATUS, "
+            ":AUTORIZACOES)"_s,
+            {{u"SERIE"_s, aSerie}, {u"STATUS"_s, aStatus}, {u"AUTORIZACOES"_s, aAutorizacoes}});
     }
 
     void dono(const QString& aSerie, const QString& aDescricao, int aExpiraEmSegundos)
@@ -143,14 +143,13 @@ TEST_F(EstadoDoPoolHttp, EachDeviceShowsItsLeaseQuarantineAndClaimsButNotItsActi
                   .value(u"ATE"_s)
                   .toString());
 
-    EXPECT_EQ(aparelhos.at(2).toObject(),
-              (QJsonObject{{u"numero_serie"_s, u"900000003"_s},
-                           {u"status"_s, u"I"_s},
-                           {u"autorizacoes"_s, 4},
-                           {u"em_uso"_s, false},
-                           {u"quarentena"_s, QJsonValue::Null},
-                           {u"dono"_s, QJsonValue::Null},
-                           {u"reivindicacoes"_s, QJsonArray()}}));
+    EXPECT_EQ(aparelhos.at(2).toObject(), (QJsonObject{{u"numero_serie"_s, u"900000003"_s},
+                                                       {u"status"_s, u"I"_s},
+                                                       {u"autorizacoes"_s, 4},
+                                                       {u"em_uso"_s, false},
+                                                       {u"quarentena"_s, QJsonValue::Null},
+                                                       {u"dono"_s, QJsonValue::Null},
+                                                       {u"reivindicacoes"_s, QJsonArray()}}));
 }
 
 TEST_F(EstadoDoPoolHttp, NoDeviceIsAnEmptyList)
@@ -164,11 +163,11 @@ TEST_F(EstadoDoPoolHttp, TheQueueCountsWaitingSalesAndCancellationsAndTheOpenCla
 {
     const RespostaHttp vazia = le("/v1/fila");
     ASSERT_EQ(vazia.status, 200) << vazia.corpo.toStdString();
-    EXPECT_EQ(vazia.json(), (QJsonObject{{u"vendas_em_espera"_s, 0},
-                                         {u"cancelamentos_em_espera"_s, 0},
-                                         {u"reivindicacoes_abertas"_s, 0},
-                                         {u"reivindicacao_mais_antiga_segundos"_s,
-                                          QJsonValue::Null}}));
+    EXPECT_EQ(vazia.json(),
+              (QJsonObject{{u"vendas_em_espera"_s, 0},
+                           {u"cancelamentos_em_espera"_s, 0},
+                           {u"reivindicacoes_abertas"_s, 0},
+                           {u"reivindicacao_mais_antiga_segundos"_s, QJsonValue::Null}}));
 
     aparelho(u"900000001"_s, u"A"_s, 0);
     dono(u"900000001"_s, u"vorantisd 4242 em caixa-central"_s, 3600);

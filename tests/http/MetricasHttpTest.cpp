@@ -54,10 +54,11 @@ protected:
 
     void cupom(const QString& aTipo, const QString& aStatus, const QVariant& aStatusCupom)
     {
-        banco.executa(u"INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, STATUS_CUPOM, "
-                      "TENTATIVAS, NUMERO_SERIE_SAT, XML_ENVIADO) VALUES (:TIPO, :STATUS, "
-                      ":STATUS_CUPOM, 3, 900000001, '<CFe/>')"_s,
-                      {{u"TIPO"_s, aTipo}, {u"STATUS"_s, aStatus}, {u"STATUS_CUPOM"_s, aStatusCupom}});
+        banco.executa(
+            u"INSERT INTO TB_CUPOM (TIPO_CUPOM, STATUS_PROCESSAMENTO, STATUS_CUPOM, "
+            "TENTATIVAS, NUMERO_SERIE_SAT, XML_ENVIADO) VALUES (:TIPO, :STATUS, "
+            ":STATUS_CUPOM, 3, 900000001, '<CFe/>')"_s,
+            {{u"TIPO"_s, aTipo}, {u"STATUS"_s, aStatus}, {u"STATUS_CUPOM"_s, aStatusCupom}});
     }
 
     RespostaHttp raspa() { return cliente->pede("GET", "/metrics", comToken(kTokenLeitura)); }
@@ -67,7 +68,8 @@ TEST_F(MetricasHttp, TheQueueClaimsQuarantinesAndOutcomesAreReadFromTheTables)
 {
     // The one device is another monitor's for the next hour, so the service leaves every row
     // here as it is.
-    banco.executa(u"INSERT INTO TB_APARELHO_SAT (NUMERO_SERIE, STATUS) VALUES ('900000001', 'A')"_s);
+    banco.executa(
+        u"INSERT INTO TB_APARELHO_SAT (NUMERO_SERIE, STATUS) VALUES ('900000001', 'A')"_s);
     banco.executa(u"INSERT INTO TB_DONO_APARELHO (NUMERO_SERIE, DONO, BATIMENTO, EXPIRA) VALUES "
                   "('900000001', 'outro', CURRENT_TIMESTAMP, "
                   "DATEADD(3600 SECOND TO CURRENT_TIMESTAMP))"_s);
@@ -122,7 +124,8 @@ TEST_F(MetricasHttp, TheFrontCountsItsRequestsByRouteAndItsAnswersByStatus)
         EXPECT_EQ(cliente->pede("GET", "/v1/fila", comToken(kTokenLeitura)).status, 200);
     EXPECT_EQ(cliente->pede("GET", "/v1/fila", comToken(kTokenPdv)).status, 403);
     for (const char* id : {"5", "6"})
-        EXPECT_EQ(cliente->pede("GET", QByteArray("/v1/cupons/") + id, comToken(kTokenPdv)).status, 404);
+        EXPECT_EQ(cliente->pede("GET", QByteArray("/v1/cupons/") + id, comToken(kTokenPdv)).status,
+                  404);
     EXPECT_EQ(cliente->pede("GET", "/v1/outra").status, 404);
     EXPECT_EQ(cliente->pede("GET", "/metrics").status, 401);
 
@@ -140,7 +143,8 @@ TEST_F(MetricasHttp, TheFrontCountsItsRequestsByRouteAndItsAnswersByStatus)
         {uR"(vorantis_http_respostas_total{status="404"})"_s, 3}};
     for (auto it = esperadas.cbegin(); it != esperadas.cend(); ++it)
         EXPECT_EQ(amostras.valores.value(it.key(), -1), it.value()) << it.key().toStdString();
-    EXPECT_FALSE(amostras.valores.contains(uR"(vorantis_http_pedidos_total{rota="/v1/cupons/5"})"_s));
+    EXPECT_FALSE(
+        amostras.valores.contains(uR"(vorantis_http_pedidos_total{rota="/v1/cupons/5"})"_s));
 }
 
 } // namespace

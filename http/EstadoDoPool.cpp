@@ -18,10 +18,10 @@ const QString kAparelhos = QStringLiteral(
     "LEFT JOIN TB_QUARENTENA_APARELHO Q ON Q.NUMERO_SERIE = A.NUMERO_SERIE "
     "LEFT JOIN TB_DONO_APARELHO D ON D.NUMERO_SERIE = A.NUMERO_SERIE "
     "ORDER BY A.NUMERO_SERIE, A.ID");
-const QString kReivindicacoes = QStringLiteral(
-    "SELECT ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
-    "CAST(DATEDIFF(SECOND FROM INICIO TO CURRENT_TIMESTAMP) AS BIGINT) AS IDADE "
-    "FROM TB_CUPOM_EM_ANDAMENTO ORDER BY ID_CUPOM");
+const QString kReivindicacoes =
+    QStringLiteral("SELECT ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, "
+                   "CAST(DATEDIFF(SECOND FROM INICIO TO CURRENT_TIMESTAMP) AS BIGINT) AS IDADE "
+                   "FROM TB_CUPOM_EM_ANDAMENTO ORDER BY ID_CUPOM");
 // IX_TB_CUPOM_FILA holds the waiting rows apart from the processed ones.
 const QString kEmEspera = QStringLiteral(
     "SELECT TIPO_CUPOM, COUNT(*) AS N FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO = 'A' "
@@ -61,10 +61,9 @@ TAparelhoHttp aparelhoDaLinha(const TConsulta& aLinha)
     aparelho.status = valor(aLinha, QStringLiteral("STATUS"));
     aparelho.autorizacoes = valor(aLinha, QStringLiteral("AUTORIZACOES"));
     if (!aLinha.FieldByName(QStringLiteral("Q_ATE")).IsNull())
-        aparelho.quarentena = TQuarentenaHttp{texto(aLinha, QStringLiteral("Q_ATE")),
-                                              inteiro(aLinha, QStringLiteral("Q_RESTAM")),
-                                              inteiro(aLinha, QStringLiteral("Q_VEZES")),
-                                              valor(aLinha, QStringLiteral("Q_MOTIVO"))};
+        aparelho.quarentena = TQuarentenaHttp{
+            texto(aLinha, QStringLiteral("Q_ATE")), inteiro(aLinha, QStringLiteral("Q_RESTAM")),
+            inteiro(aLinha, QStringLiteral("Q_VEZES")), valor(aLinha, QStringLiteral("Q_MOTIVO"))};
     if (!aLinha.FieldByName(QStringLiteral("D_DONO")).IsNull())
         aparelho.dono = TDonoHttp{valor(aLinha, QStringLiteral("D_DESCRICAO")),
                                   inteiro(aLinha, QStringLiteral("D_VIGENTE")) == 1};

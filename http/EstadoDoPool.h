@@ -16,7 +16,7 @@ struct TReivindicacaoHttp {
 };
 
 struct TQuarentenaHttp {
-    QString ate; // server time, as the server writes it
+    QString ate;                  // server time, as the server writes it
     qint64 segundosRestantes = 0; // 0 or less: over, though not yet cleared by a call
     qint64 vezes = 0;
     QVariant motivo;

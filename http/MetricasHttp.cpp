@@ -51,8 +51,7 @@ void fila(TTexto& aTexto, const TMetricasHttp& aMetricas)
 {
     aTexto.familia("vorantis_fila_cupons", "gauge", "Cupons em espera, por tipo.");
     aTexto.amostra("vorantis_fila_cupons", R"(tipo="venda")", aMetricas.fila.vendas);
-    aTexto.amostra("vorantis_fila_cupons", R"(tipo="cancelamento")",
-                   aMetricas.fila.cancelamentos);
+    aTexto.amostra("vorantis_fila_cupons", R"(tipo="cancelamento")", aMetricas.fila.cancelamentos);
     aTexto.familia("vorantis_reivindicacoes_abertas", "gauge",
                    "Cupons reivindicados por um aparelho e ainda sem resposta.");
     aTexto.amostra("vorantis_reivindicacoes_abertas", {}, aMetricas.fila.reivindicacoes);

@@ -1,5 +1,4 @@
 #include "ServicoHttp.h"
-
 #include "config/HelperIni.h"
 #include "support/UsuarioDoBanco.h"
 

@@ -54,7 +54,8 @@ void TEsperaDeCupons::espera(qint32 aId, bool aComXml, int aPrazoMs,
     QPointer<QTcpSocket> socket = aResponder.socket();
     m_esperas.push_back(
         {numero, aId, aComXml, socket, std::move(aResponder), std::move(aResponde)});
-    QTimer::singleShot(aPrazoMs, this, [this, numero] { venceu(numero); });
+    // A coarse timer may fire up to 5% early, ending a wait before the time the client asked.
+    QTimer::singleShot(aPrazoMs, Qt::PreciseTimer, this, [this, numero] { venceu(numero); });
 }
 
 bool TEsperaDeCupons::tentaResponder(Espera& aEspera, bool aMesmoAssim)

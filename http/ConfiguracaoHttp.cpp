@@ -52,3 +52,10 @@ void ConfiguracaoHttp::configuraConexao(TConexao& aConexao)
     aConexao.setRole(
         THelperIni::doLeString(ChavesHttp::kSecao, ChavesHttp::kPapel, ChavesHttp::kPapelPadrao));
 }
+
+void ConfiguracaoHttp::configuraConexaoDeLeitura(TConexao& aConexao)
+{
+    ChavesConexao::configuraPeloIni(aConexao);
+    aConexao.setRole(THelperIni::doLeString(ChavesHttp::kSecao, ChavesHttp::kPapelDeLeitura,
+                                            ChavesHttp::kPapelDeLeituraPadrao));
+}

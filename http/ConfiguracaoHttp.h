@@ -20,6 +20,12 @@ inline const QString kPapel = QStringLiteral("PAPEL");
 // monitor's may not insert coupons).
 inline const QString kPapelPadrao = QStringLiteral("VORANTIS_PDV");
 
+// The state of the pool (devices, claims, leases, quarantines) is the monitor's bookkeeping,
+// which the point of sale's role may not read: the front reads it on a second attachment under
+// the monitor's role, with SELECT statements only.
+inline const QString kPapelDeLeitura = QStringLiteral("PAPEL_LEITURA");
+inline const QString kPapelDeLeituraPadrao = QStringLiteral("VORANTIS_SERVICO");
+
 } // namespace ChavesHttp
 
 struct TEnderecoHttp {
@@ -42,5 +48,7 @@ QString arquivoDeTokens();
 
 // The "CONEXAO" keys of the settings file, with the front's own role.
 void configuraConexao(TConexao& aConexao);
+// The same with the role of the attachment that reads the state of the pool.
+void configuraConexaoDeLeitura(TConexao& aConexao);
 
 } // namespace ConfiguracaoHttp

@@ -3,9 +3,8 @@
 #include "common/Erro.h"
 #include "data/EventosFb.h"
 #include "http/ConfiguracaoHttp.h"
+#include "http/RespostaHttp.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 TEsperaDeCupons::TEsperaDeCupons(TCuponsHttp& aCupons)
@@ -55,7 +54,8 @@ void TEsperaDeCupons::espera(qint32 aId, bool aComXml, int aPrazoMs,
     QPointer<QTcpSocket> socket = aResponder.socket();
     m_esperas.push_back(
         {numero, aId, aComXml, socket, std::move(aResponder), std::move(aResponde)});
-    QTimer::singleShot(aPrazoMs, this, [this, numero] { venceu(numero); });
+    // A coarse timer may fire up to 5% early, ending a wait before the time the client asked.
+    QTimer::singleShot(aPrazoMs, Qt::PreciseTimer, this, [this, numero] { venceu(numero); });
 }
 
 bool TEsperaDeCupons::tentaResponder(Espera& aEspera, bool aMesmoAssim)
@@ -99,9 +99,9 @@ void TEsperaDeCupons::venceu(quint64 aNumero)
             tentaResponder(*it, true);
         } catch (const std::exception& e) {
             if (it->socket)
-                it->responder.write(
-                    QJsonDocument(QJsonObject{{QStringLiteral("erro"), mensagemDe(e)}}),
-                    QHttpServerResponder::StatusCode::ServiceUnavailable);
+                RespostaHttp::erro(it->responder,
+                                   QHttpServerResponder::StatusCode::ServiceUnavailable,
+                                   mensagemDe(e));
         }
         m_esperas.erase(it);
         return;

@@ -1,9 +1,12 @@
 #include "http/ServidorHttp.h"
 
 #include "common/Erro.h"
+#include "http/ContagemHttp.h"
 #include "http/DocumentoRecebido.h"
 #include "http/EstadoDoMonitor.h"
 #include "http/JsonDoCupom.h"
+#include "http/JsonDoPool.h"
+#include "http/MetricasHttp.h"
 #include "http/PortaoHttp.h"
 #include "http/RespostaHttp.h"
 
@@ -118,9 +121,10 @@ bool TServidorHttp::autoriza(const QHttpServerRequest& aPedido, QHttpServerRespo
                            QStringLiteral("token ausente ou desconhecido"));
         return false;
     }
-    if (*papel != aExigido && aExigido == PapelHttp::Pdv) {
-        RespostaHttp::erro(aResponder, Status::Forbidden,
-                           QStringLiteral("o token de leitura não permite esta operação"));
+    if (*papel != aExigido) {
+        RespostaHttp::erro(
+            aResponder, Status::Forbidden,
+            QStringLiteral("o token de %1 não permite esta operação").arg(nomeDoPapelHttp(*papel)));
         return false;
     }
     return true;
@@ -128,24 +132,53 @@ bool TServidorHttp::autoriza(const QHttpServerRequest& aPedido, QHttpServerRespo
 
 void TServidorHttp::defineRotas()
 {
-    m_http.route(QStringLiteral("/v1/vendas"),
-                 [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
-                     postaCupom(QStringLiteral("V"), aPedido, std::move(aResponder));
-                 });
-    m_http.route(QStringLiteral("/v1/cancelamentos"),
-                 [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
-                     postaCupom(QStringLiteral("C"), aPedido, std::move(aResponder));
-                 });
+    // Each route is counted under its pattern, so a coupon's id makes no series of its own.
+    using Atende = std::function<void(const QHttpServerRequest&, QHttpServerResponder&&)>;
+    const auto rota = [this](const QString& aRota, Atende aAtende) {
+        m_http.route(aRota,
+                     [aRota, aAtende = std::move(aAtende)](const QHttpServerRequest& aPedido,
+                                                           QHttpServerResponder&& aResponder) {
+                         TContagemHttp::doProcesso().pedido(aRota);
+                         aAtende(aPedido, std::move(aResponder));
+                     });
+    };
+    rota(QStringLiteral("/v1/vendas"),
+         [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             postaCupom(QStringLiteral("V"), aPedido, std::move(aResponder));
+         });
+    rota(QStringLiteral("/v1/cancelamentos"),
+         [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             postaCupom(QStringLiteral("C"), aPedido, std::move(aResponder));
+         });
     m_http.route(QStringLiteral("/v1/cupons/<arg>"),
                  [this](const QString& aId, const QHttpServerRequest& aPedido,
                         QHttpServerResponder&& aResponder) {
+                     TContagemHttp::doProcesso().pedido(QStringLiteral("/v1/cupons/{id}"));
                      leCupom(aId, aPedido, std::move(aResponder));
                  });
-    m_http.route(QStringLiteral("/saude"),
-                 [this](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
-                     saude(std::move(aResponder));
-                 });
+    rota(QStringLiteral("/v1/aparelhos"),
+         [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             lePool(aPedido, std::move(aResponder), [this](QHttpServerResponder& aPronto) {
+                 RespostaHttp::json(aPronto, jsonDosAparelhos(m_pool.aparelhos()));
+             });
+         });
+    rota(QStringLiteral("/v1/fila"),
+         [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             lePool(aPedido, std::move(aResponder), [this](QHttpServerResponder& aPronto) {
+                 RespostaHttp::json(aPronto, jsonDaFila(m_pool.fila()));
+             });
+         });
+    rota(QStringLiteral("/metrics"),
+         [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             lePool(aPedido, std::move(aResponder),
+                    [this](QHttpServerResponder& aPronto) { metricas(aPronto); });
+         });
+    rota(QStringLiteral("/saude"),
+         [this](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
+             saude(std::move(aResponder));
+         });
     m_http.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
+        TContagemHttp::doProcesso().pedido(QStringLiteral("outra"));
         RespostaHttp::erro(aResponder, Status::NotFound, QStringLiteral("caminho inexistente"));
     });
 }
@@ -272,4 +305,30 @@ void TServidorHttp::saude(QHttpServerResponder&& aResponder)
         corpo.insert(QStringLiteral("motivos"), QJsonArray::fromStringList(motivos));
     RespostaHttp::json(responder, corpo,
                        motivos.isEmpty() ? Status::Ok : Status::ServiceUnavailable);
+}
+
+void TServidorHttp::lePool(const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder,
+                           const std::function<void(QHttpServerResponder&)>& aLe)
+{
+    QHttpServerResponder responder(std::move(aResponder));
+    if (aPedido.method() != Metodo::Get) {
+        RespostaHttp::erro(responder, Status::MethodNotAllowed, QStringLiteral("use GET"));
+        return;
+    }
+    if (!autoriza(aPedido, responder, PapelHttp::Leitura))
+        return;
+    try {
+        aLe(responder);
+    } catch (const std::exception& e) {
+        RespostaHttp::erro(responder, Status::ServiceUnavailable, mensagemDe(e).simplified());
+    }
+}
+
+void TServidorHttp::metricas(QHttpServerResponder& aResponder)
+{
+    const TFilaHttp fila = m_pool.fila();
+    const QList<TResultadosHttp> resultados = m_pool.resultados();
+    const TMetricasHttp metricas{fila, m_pool.aparelhosEmQuarentena(), resultados,
+                                 m_esperas.emEspera(), TContagemHttp::doProcesso()};
+    RespostaHttp::texto(aResponder, MetricasHttp::texto(metricas), MetricasHttp::kTipoDoConteudo);
 }

@@ -3,17 +3,20 @@
 #include "http/ConfiguracaoHttp.h"
 #include "http/CuponsHttp.h"
 #include "http/EsperaDeCupons.h"
+#include "http/EstadoDoPool.h"
 #include "http/Tokens.h"
 
 #include <QHttpServer>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 class TEstadoDoMonitor;
 class TPortaoHttp;
 
-// The API on one thread's event loop: the routes, the tokens, the coupons' statements and the
-// long polls. Lives and dies on the thread that made it (TFrenteHttp's).
+// The API on one thread's event loop: the routes, the tokens, the coupons' statements, the long
+// polls and the reads of the pool's state. Lives and dies on the thread that made it
+// (TFrenteHttp's).
 class TServidorHttp final : public QObject
 {
 public:
@@ -40,11 +43,16 @@ private:
     void leCupom(const QString& aId, const QHttpServerRequest& aPedido,
                  QHttpServerResponder&& aResponder);
     void saude(QHttpServerResponder&& aResponder);
+    // GET routes that need a reading token and answer what aLe builds from the pool's state.
+    void lePool(const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder,
+                const std::function<void(QHttpServerResponder&)>& aLe);
+    void metricas(QHttpServerResponder& aResponder);
 
     QHttpServer m_http;
     TPortaoHttp* m_portao = nullptr;
     TTokens m_tokens;
     TCuponsHttp m_cupons;
     TEsperaDeCupons m_esperas;
+    TEstadoDoPool m_pool;
     const TEstadoDoMonitor& m_estado;
 };

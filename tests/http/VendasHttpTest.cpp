@@ -186,10 +186,8 @@ TEST_F(VendasHttp, AKeyAlreadyInTheTableReturnsItsCouponAndInsertsNothing)
 
 TEST_F(VendasHttp, HealthNeedsNoTokenAndSaysOnlyWhetherAllIsWell)
 {
-    inicia();
-    // The front listens before the first pass has run; all is well once the monitor runs.
-    ASSERT_TRUE(servico->esperaLinha(u"Carregando Aparelhos SAT ..."_s))
-        << servico->saida().join(u'\n').toStdString();
+    // The service listens before its cycle starts: all is well once the monitor listens too.
+    ASSERT_TRUE(aguardaEscuta(inicia()));
     const RespostaHttp saude = cliente->pede("GET", "/saude");
     EXPECT_EQ(saude.status, 200) << saude.corpo.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(saude.corpo).object(), (QJsonObject{{u"ok"_s, true}}));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/Conexao.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// A claim open on a device: a coupon sent (or about to be) under a session.
+struct TReivindicacaoHttp {
+    qint32 idCupom = 0;
+    QString tipo;
+    qint64 sessao = 0;
+    qint64 idadeSegundos = 0;
+};
+
+struct TQuarentenaHttp {
+    QString ate;                  // server time, as the server writes it
+    qint64 segundosRestantes = 0; // 0 or less: over, though not yet cleared by a call
+    qint64 vezes = 0;
+    QVariant motivo;
+};
+
+struct TDonoHttp {
+    QVariant descricao;
+    bool vigente = false; // EXPIRA still ahead
+};
+
+// A device of the registry as GET /v1/aparelhos shows it; its activation code is never read.
+struct TAparelhoHttp {
+    QString numeroSerie;
+    QVariant status;
+    QVariant autorizacoes;
+    std::optional<TQuarentenaHttp> quarentena;
+    std::optional<TDonoHttp> dono;
+    QList<TReivindicacaoHttp> reivindicacoes;
+};
+
+struct TFilaHttp {
+    qint64 vendas = 0;
+    qint64 cancelamentos = 0;
+    qint64 reivindicacoes = 0;
+    std::optional<qint64> reivindicacaoMaisAntigaSegundos;
+};
+
+// Processed coupons of one kind and outcome; null columns are empty strings.
+struct TResultadosHttp {
+    QString tipo;
+    QString statusCupom;
+    qint64 quantidade = 0;
+};
+
+// The state of the pool read for the front, on an attachment of its own under the monitor's role
+// (ConfiguracaoHttp::configuraConexaoDeLeitura). SELECT statements only; used by one thread at a
+// time. Each call raises Fb::EFirebird / EVorantis when the database fails.
+class TEstadoDoPool final
+{
+public:
+    TEstadoDoPool();
+
+    QList<TAparelhoHttp> aparelhos();
+    TFilaHttp fila();
+    qint64 aparelhosEmQuarentena();
+    // Reads every processed row: its cost grows with the table (see the integrator's guide).
+    QList<TResultadosHttp> resultados();
+
+private:
+    TConexao m_conexao;
+};

@@ -1,0 +1,70 @@
+#include "http/JsonDoPool.h"
+
+#include "http/EstadoDoPool.h"
+
+#include <QJsonValue>
+
+namespace
+{
+
+QJsonValue valor(const QVariant& aValor)
+{
+    return aValor.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue::fromVariant(aValor);
+}
+
+QJsonValue jsonDaQuarentena(const std::optional<TQuarentenaHttp>& aQuarentena)
+{
+    if (!aQuarentena)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("ate"), aQuarentena->ate},
+                       {QStringLiteral("segundos_restantes"), aQuarentena->segundosRestantes},
+                       {QStringLiteral("vezes"), aQuarentena->vezes},
+                       {QStringLiteral("motivo"), valor(aQuarentena->motivo)}};
+}
+
+QJsonValue jsonDoDono(const std::optional<TDonoHttp>& aDono)
+{
+    if (!aDono)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("descricao"), valor(aDono->descricao)},
+                       {QStringLiteral("vigente"), aDono->vigente}};
+}
+
+QJsonArray jsonDasReivindicacoes(const QList<TReivindicacaoHttp>& aReivindicacoes)
+{
+    QJsonArray lista;
+    for (const TReivindicacaoHttp& reivindicacao : aReivindicacoes)
+        lista.append(QJsonObject{{QStringLiteral("id_cupom"), reivindicacao.idCupom},
+                                 {QStringLiteral("tipo"), reivindicacao.tipo},
+                                 {QStringLiteral("sessao"), reivindicacao.sessao},
+                                 {QStringLiteral("idade_segundos"), reivindicacao.idadeSegundos}});
+    return lista;
+}
+
+} // namespace
+
+QJsonArray jsonDosAparelhos(const QList<TAparelhoHttp>& aAparelhos)
+{
+    QJsonArray lista;
+    for (const TAparelhoHttp& aparelho : aAparelhos)
+        lista.append(QJsonObject{
+            {QStringLiteral("numero_serie"), aparelho.numeroSerie},
+            {QStringLiteral("status"), valor(aparelho.status)},
+            {QStringLiteral("autorizacoes"), valor(aparelho.autorizacoes)},
+            {QStringLiteral("em_uso"), !aparelho.reivindicacoes.isEmpty()},
+            {QStringLiteral("quarentena"), jsonDaQuarentena(aparelho.quarentena)},
+            {QStringLiteral("dono"), jsonDoDono(aparelho.dono)},
+            {QStringLiteral("reivindicacoes"), jsonDasReivindicacoes(aparelho.reivindicacoes)}});
+    return lista;
+}
+
+QJsonObject jsonDaFila(const TFilaHttp& aFila)
+{
+    return {{QStringLiteral("vendas_em_espera"), aFila.vendas},
+            {QStringLiteral("cancelamentos_em_espera"), aFila.cancelamentos},
+            {QStringLiteral("reivindicacoes_abertas"), aFila.reivindicacoes},
+            {QStringLiteral("reivindicacao_mais_antiga_segundos"),
+             aFila.reivindicacaoMaisAntigaSegundos
+                 ? QJsonValue(*aFila.reivindicacaoMaisAntigaSegundos)
+                 : QJsonValue(QJsonValue::Null)}};
+}

@@ -113,8 +113,7 @@ TEST_F(VendasHttp, WithoutTheTriggerALongPollEndsAtItsTimeWithTheRowAsItIsThen)
     banco.executa(u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'P' WHERE ID = :ID"_s,
                   {{u"ID"_s, id}});
     espera.join();
-    // Not ended by the change at half a second: the wait ran to its time, which the server's
-    // coarse timer may end a few percent early.
+    // Not ended by the change at half a second: the wait ran to its time.
     EXPECT_GE(relogio.elapsed(), 3000);
     EXPECT_EQ(resposta.status, 200);
     EXPECT_EQ(resposta.json().value(u"status_processamento"_s).toString(), u"P"_s);

@@ -67,10 +67,12 @@ TEST_F(VendasHttp, ACancellationIsQueuedWithTheSerialOfTheDeviceThatAuthorisedTh
         cliente->pede("POST", "/v1/cancelamentos?serie=900000001&caixa=2&venda=V-9",
                       comToken(kTokenPdv), documento());
     ASSERT_EQ(criada.status, 201) << criada.corpo.toStdString();
+    EXPECT_EQ(criada.json().value(u"status_processamento"_s).toString(), u"A"_s);
+    // The row as queued; a pass may already have ended it, since no device is registered.
     const QVariantMap linha = banco.cupom(criada.json().value(u"id"_s).toInt());
     EXPECT_EQ(linha.value(u"TIPO_CUPOM"_s).toString(), u"C"_s);
     EXPECT_EQ(linha.value(u"NUMERO_SERIE_SAT"_s).toLongLong(), 900000001);
-    EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s).toString(), u"A"_s);
+    EXPECT_EQ(linha.value(u"N_VENDA"_s).toString(), u"V-9"_s);
 }
 
 // No device: only the test finishes the row, and only the trigger's event can tell the front.

@@ -15,8 +15,9 @@ namespace
 
 const QString kErroConsultarFila = QStringLiteral("[ERRO AO CONSULTAR FILA]: ");
 
-// The documents stay on the server: each is read when its coupon is claimed (doReservaCupom), so
-// that loading the queue does not fetch every waiting document, one blob at a time.
+// The documents stay on the server: each is read when its coupon is claimed
+// (TFilaDeCupons::reserva), so that loading the queue does not fetch every waiting document, one
+// blob at a time.
 const QString kSqlFila = QStringLiteral(
     "SELECT ID, TIPO_CUPOM, N_VENDA, NUMERO_SERIE_SAT, NUMERO_CAIXA, "
     "TRIM(COALESCE(CHAVE, '')) AS CHAVE, STATUS_CUPOM, "
@@ -34,7 +35,7 @@ Tdm::Tdm()
     : qryCupom(conexao)
     , qryAparelhoSAT(conexao)
     , qryCrudSAT(conexao)
-    , qryEmAndamento(conexao)
+    , fila(*this)
 {
     conexao.BeforeConnect = [this](TConexao& Sender) {
         conexaoBeforeConnect(Sender);
@@ -122,4 +123,22 @@ void Tdm::doCarregaAparelhoEspecifico(const QString& aNumeroSerie)
     carrega(qryAparelhoSAT, kSqlAparelhoEspecifico,
             {{QStringLiteral("STATUS"), Letras::kAparelhoAtivo},
              {QStringLiteral("SERIE"), aNumeroSerie}});
+}
+
+QList<TAparelhoSat> Tdm::doLeAparelhos()
+{
+    doCarregaAparelhos();
+    QList<TAparelhoSat> aparelhos;
+    for (TConsulta& lista = qryAparelhoSAT; !lista.Eof(); lista.Next())
+        aparelhos.append(aparelhoSat(lista));
+    qryAparelhoSAT.First();
+    return aparelhos;
+}
+
+std::optional<TAparelhoSat> Tdm::doLeAparelho(const QString& aNumeroSerie)
+{
+    doCarregaAparelhoEspecifico(aNumeroSerie);
+    if (qryAparelhoSAT.IsEmpty())
+        return std::nullopt;
+    return aparelhoSat(qryAparelhoSAT);
 }

@@ -2,13 +2,14 @@
 
 #include "common/Erro.h"
 #include "common/IdentidadeDoMonitor.h"
+#include "data/AparelhoSat.h"
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/CrudAparelhos.h"
+#include "data/FilaDeCupons.h"
 #include "data/MudancaNaEspera.h"
 #include "data/PosseDoAparelho.h"
 #include "data/ReivindicacaoAntiga.h"
-#include "data/ResultadoCupom.h"
 #include "data/UsoExclusivo.h"
 
 #include <QElapsedTimer>
@@ -16,26 +17,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-
-// What a claim found (Tdm::doReservaCupom).
-struct TReserva {
-    enum class TSituacao {
-        Reservado,
-        NaoAguarda,
-        Encerrado,
-        Bloqueado,
-        AparelhoPendente,
-        DeOutroMonitor,
-    };
-    TSituacao situacao = TSituacao::NaoAguarda;
-    qint32 falhas = 0;             // Bloqueado: the crashes counted for the device and coupon
-    TPosseDoAparelho posse;        // DeOutroMonitor: who holds the device
-    QString documento;             // Reservado: the coupon's document
-    TMudancaNaEspera encerramento; // Encerrado: how the row was ended
-
-    explicit operator bool() const { return situacao == TSituacao::Reservado; }
-    const QString& operator*() const { return documento; }
-};
 
 // The persistence module: the program's one connection to the Firebird database and every
 // statement run against TB_CUPOM and TB_APARELHO_SAT. No other part of the program writes SQL.
@@ -66,8 +47,8 @@ public:
     TConsulta qryAparelhoSAT;
     // Every device row, editable, for the registry window.
     TCrudAparelhos qryCrudSAT;
-    // The coupons whose device call may have been cut short, for the recovery at a pass's start.
-    TConsulta qryEmAndamento;
+    // The waiting coupons and their claims (TB_CUPOM_EM_ANDAMENTO).
+    TFilaDeCupons fila;
 
     // Opens the connection; raises the driver's error as it comes.
     void DataModuleCreate();
@@ -94,52 +75,10 @@ public:
     doMudaCupomEmEspera(qint32 aId,
                         const std::function<TMudancaNaEspera(const TCupomEmEspera&)>& aMudanca);
 
-    // Coupons on their way to a device (TB_CUPOM_EM_ANDAMENTO). Each of these runs in one
-    // transaction of its own.
-    //
-    // Claims a waiting coupon for one device call before the device is called: locks its row,
-    // writes the in-flight record (device, session, this attachment) and raises the device's
-    // authorisation count. Gives the coupon's document (XML_ENVIADO) as locked. Nothing is
-    // claimed, with nothing written, when the row is no longer waiting or is in flight for another
-    // monitor (NaoAguarda). A locked row that must not be sent (encerramentoSemEnvio: it already
-    // holds an authorised key, or its document is longer than a device takes, whose length is
-    // read first and the document then left unread) is ended in the same transaction instead
-    // (Encerrado, with the message written). A coupon on which this device's library crashed
-    // kFalhasQueBloqueiam times is not claimed for it (Bloqueado), with nothing written; nor is
-    // any coupon claimed for a device that another claim holds, unresolved or in flight
-    // (AparelhoPendente): the device's row is locked first, so two claims on one device
-    // cannot both be written. The claim renews this monitor's lease of the device (or takes
-    // a lease nobody holds), and nothing is claimed for a device another monitor's live lease
-    // holds (DeOutroMonitor).
-    TReserva doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
-                            qint32 aSessao);
-    // Stores the device's answer with "P" / "F", raises the attempts when asked, and drops the
-    // record of the reserved session. Raises, with nothing written, when that record is gone or
-    // the row no longer waits; raises EValorRecusado when the server refuses one of the values.
-    void doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
-                         bool aContaTentativa);
-    // "P" / "E" with the message, the attempts raised when asked, and the record of the reserved
-    // session dropped; raises, with nothing written, as doFinalizaCupom does.
-    void doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
-                                bool aContaTentativa);
-    // The device authorised the coupon but the row cannot take all of its results (a value the
-    // server refuses, a document that could not be read): ends the row "P" / "F" with the
-    // claim's end and the attempts as doFinalizaCupom does, then stores each result column on its
-    // own, leaving out those the server refuses and those absent from aResultado (a zero number,
-    // an empty text). MENSAGEM gets aMensagem followed by the names of the columns not stored.
-    // Gives those names. Raises, with nothing written, as doFinalizaCupom does.
-    QStringList doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
-                                        const TResultadoCupom& aResultado, bool aContaTentativa,
-                                        const QString& aMensagem);
-    // The document the row holds (XML_ENVIADO), as a claim sent it.
-    QString doDocumentoDoCupom(qint32 aId);
-    // Drops the record: the device never received the coupon, whose row waits again.
-    void doLiberaCupom(qint32 aId, qint32 aSessaoReservada);
-    // The records on this monitor's devices (APARELHOS) that no other monitor's live lease
-    // holds, into qryEmAndamento: ID_CUPOM, TIPO_CUPOM, NUMERO_SERIE, NUMERO_SESSAO, FALHAS and
-    // the coupon's N_VENDA. The lease is to be taken (doAssumeAparelho) before the device is
-    // asked about one.
-    void doCarregaCuponsEmAndamento();
+    // The devices in use, least used first, as doCarregaAparelhos loads them.
+    QList<TAparelhoSat> doLeAparelhos();
+    // The device in use with this serial number, as doCarregaAparelhoEspecifico loads it.
+    std::optional<TAparelhoSat> doLeAparelho(const QString& aNumeroSerie);
 
     // The lease of a device (TB_DONO_APARELHO): this monitor renews its own, takes one that
     // nobody holds or whose owner let it run out, and leaves one another monitor holds alive.
@@ -201,6 +140,8 @@ public:
     TUsoExclusivo& uso() { return m_uso; }
 
 private:
+    friend class TFilaDeCupons;
+
     // Records, in the claim's transaction, the session the device is about to be sent, keeping
     // only the device's latest kSessoesRecentes.
     void registraSessao(TConexao::Trabalho& aTrabalho, const QString& aNumeroSerie, qint32 aSessao);
@@ -217,14 +158,6 @@ private:
     TUsoExclusivo m_uso;
     std::optional<IdentidadeDoMonitor::TIdentidade> m_identidade;
     QElapsedTimer m_ultimaRenovacao;
-};
-
-// The server refused a value of the row (too long for its column, out of range): writing the
-// same values again fails again.
-class EValorRecusado final : public EVorantis
-{
-public:
-    using EVorantis::EVorantis;
 };
 
 // The program's one module, set by whoever creates it.

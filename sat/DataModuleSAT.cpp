@@ -88,12 +88,22 @@ TdmSAT::~TdmSAT() = default;
 
 void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
 {
-    if (!aNumeroSerie.isEmpty())
-        m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
-    TConsulta& aparelho = m_dm.qryAparelhoSAT;
-    if (!aparelho.Active() || aparelho.IsEmpty())
+    if (!aNumeroSerie.isEmpty()) {
+        const std::optional<TAparelhoSat> aparelho = m_dm.doLeAparelho(aNumeroSerie);
+        if (!aparelho)
+            throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
+        doConfiguraSAT(*aparelho);
+        return;
+    }
+    const TConsulta& atual = m_dm.qryAparelhoSAT;
+    if (!atual.Active() || atual.IsEmpty() || atual.Eof())
         throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
+    doConfiguraSAT(aparelhoSat(atual));
+}
 
+void TdmSAT::doConfiguraSAT(const TAparelhoSat& aAparelho)
+{
+    m_aparelho = aAparelho;
     doLimparLogSAT();
 
     satDriver.DesInicializar();
@@ -105,10 +115,8 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
 
     QDir().mkpath(PastaBase::sob({u"Log"_s}));
 
-    satDriver.Modelo =
-        ConfiguracaoAparelho::modeloDaChamada(aparelho.FieldByName(u"CHAMADA_DLL"_s).AsString());
-    satDriver.NomeDLL =
-        ConfiguracaoAparelho::nomeDaBiblioteca(aparelho.FieldByName(u"CAMINHO_DLL"_s).AsString());
+    satDriver.Modelo = ConfiguracaoAparelho::modeloDaChamada(aAparelho.chamadaDll);
+    satDriver.NomeDLL = ConfiguracaoAparelho::nomeDaBiblioteca(aAparelho.caminhoDll);
 
     TSatConfig& config = satDriver.Config;
     config.ide_CNPJ = configuracao(ChavesIni::kCnpjSw);
@@ -127,8 +135,7 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
     config.PaginaDeCodigo = 0;
     config.setEhUTF8(true);
 
-    config.infCFe_versaoDadosEnt =
-        ConfiguracaoAparelho::versaoDoLeiaute(aparelho.FieldByName(u"VERSAO"_s).AsString());
+    config.infCFe_versaoDadosEnt = ConfiguracaoAparelho::versaoDoLeiaute(aAparelho.versao);
 
     TSatConfigArquivos& arquivos = satDriver.ConfigArquivos;
     arquivos.SalvarCFe = true;
@@ -141,9 +148,8 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
     arquivos.SepararPorMes = true;
 
     satDriver.IdentificacaoDaChamada =
-        "aparelho=" + aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString().toStdString() +
-        " cupom=" + std::to_string(m_idCupom);
-    const QString numeroSerie = aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString();
+        "aparelho=" + aAparelho.numeroSerie.toStdString() + " cupom=" + std::to_string(m_idCupom);
+    const QString& numeroSerie = aAparelho.numeroSerie;
     satDriver.Isolamento = IsolamentoDoAparelho::le(numeroSerie);
     ConfiancaDaBiblioteca::verifica(numeroSerie, satDriver.NomeDLL,
                                     satDriver.Isolamento.ativo ? satDriver.Isolamento.programa
@@ -167,7 +173,7 @@ void TdmSAT::doLimparLogSAT()
 
 void TdmSAT::satDriverGetcodigoDeAtivacao(QByteArray& Chave)
 {
-    Chave = CodePage::paraCp1252(m_dm.qryAparelhoSAT.FieldByName(u"CODIGO_ATIVACAO"_s).AsString());
+    Chave = CodePage::paraCp1252(m_aparelho.codigoAtivacao);
 }
 
 void TdmSAT::satDriverGetsignAC(QByteArray& Chave)
@@ -230,6 +236,28 @@ void TdmSAT::doCancelaCupom(const QString& aXML)
         classificaFalha(antes, kCancelamentoAutorizado);
         relancaComContexto(kPrefixoCancelamento, e);
     }
+}
+
+void TdmSAT::doEnviaCupom(const QString& aTipoCupom, const QString& aXML)
+{
+    if (aTipoCupom == u"C"_s)
+        doCancelaCupom(aXML);
+    else
+        doAutorizaCupom(aXML);
+}
+
+TResultadoCupom TdmSAT::resultado(const QString& aTipoCupom) const
+{
+    const bool venda = aTipoCupom != u"C"_s;
+    TResultadoCupom r;
+    r.numero = venda ? NumeroCupom() : NumeroCupomCanc();
+    r.serie = NumeroSerie();
+    r.sessao = NumeroSessao();
+    r.retorno = Retorno();
+    r.chave = venda ? ChaveCupom() : ChaveCupomCanc();
+    r.xml = venda ? XMLAutorizado() : XMLAutorizadoCanc();
+    r.mensagem = Mensagem();
+    return r;
 }
 
 void TdmSAT::anotaQuebra(const std::exception& e)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AparelhoSat.h"
+#include "data/ResultadoCupom.h"
 #include "sat/driver/SatDriver.h"
 
 #include <QByteArray>
@@ -34,7 +36,7 @@ class TCFeCanc;
 class TdmSAT final
 {
 public:
-    // Reads the device rows from aDm.qryAparelhoSAT; aDm must outlive the module.
+    // aDm must outlive the module.
     explicit TdmSAT(Tdm& aDm);
     ~TdmSAT();
     TdmSAT(const TdmSAT&) = delete;
@@ -42,13 +44,16 @@ public:
 
     TSatDriver satDriver;
 
-    // Tears the driver down and prepares it anew for one device: with a serial number, the active
-    // device of that number; with an empty one, the row under the cursor of qryAparelhoSAT.
+    // Tears the driver down and prepares it anew for the device aAparelho; its activation code is
+    // given to the driver from that row until the next set-up.
+    void doConfiguraSAT(const TAparelhoSat& aAparelho);
+    // The same for the active device of that serial number, read first; with an empty one, for
+    // the row under the cursor of Tdm::qryAparelhoSAT.
     void doConfiguraSAT(const QString& aNumeroSerie);
     // Deletes the driver logs dated 90 days or more before today; never raises.
     void doLimparLogSAT();
 
-    // The driver's two events: the activation code of the current device row, and setting
+    // The driver's two events: the activation code of the device set up, and setting
     // ASSINATURA, each as 8-bit text.
     void satDriverGetcodigoDeAtivacao(QByteArray& Chave);
     void satDriverGetsignAC(QByteArray& Chave);
@@ -62,6 +67,10 @@ public:
     void doAutorizaCupom(const QString& aXML);
     // Cancels the authorised sale document aXML; raises unless the device answers 7000.
     void doCancelaCupom(const QString& aXML);
+    // doAutorizaCupom for a sale ("V"), doCancelaCupom for a cancellation ("C").
+    void doEnviaCupom(const QString& aTipoCupom, const QString& aXML);
+    // What the device's last sale ("V") or cancellation ("C") left to store in its row.
+    TResultadoCupom resultado(const QString& aTipoCupom) const;
 
     // Draws the session number that the next sale or cancellation will use, outside aRecentes
     // (Tdm::doSessoesRecentes).
@@ -122,6 +131,8 @@ private:
     void anotaQuebra(const std::exception& e);
 
     Tdm& m_dm;
+    // The device the driver was last prepared for.
+    TAparelhoSat m_aparelho;
     TDesfechoDoEnvio m_desfecho = TDesfechoDoEnvio::NaoEnviado;
     qint32 m_idCupom = 0;
     bool m_aparelhoQuebrou = false;

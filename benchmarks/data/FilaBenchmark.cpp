@@ -176,7 +176,7 @@ template <typename F> void reservaEEncerra(benchmark::State& state, F encerramen
     for (auto _ : state) {
         const qint32 id = a.ids[i++ % a.ids.size()];
         const qint32 sessao = a.proximaSessao++;
-        if (!a.modulo.doReservaCupom(id, Letras::kVenda, kSerie, sessao)) {
+        if (!a.modulo.fila.reserva(id, Letras::kVenda, kSerie, sessao)) {
             state.SkipWithError("a waiting sale could not be claimed");
             return;
         }
@@ -203,7 +203,7 @@ BENCHMARK(BM_MudaCupomEmEspera)->Unit(benchmark::kMicrosecond);
 // A device that turned out never to have received the coupon: the row waits again.
 void BM_ReservaELiberaCupom(benchmark::State& state)
 {
-    reservaEEncerra(state, [](Tdm& dm, qint32 id, qint32 sessao) { dm.doLiberaCupom(id, sessao); });
+    reservaEEncerra(state, [](Tdm& dm, qint32 id, qint32 sessao) { dm.fila.libera(id, sessao); });
 }
 BENCHMARK(BM_ReservaELiberaCupom)->Unit(benchmark::kMicrosecond);
 
@@ -218,7 +218,7 @@ void BM_ReservaEFinalizaCupom(benchmark::State& state)
     resultado.mensagem = QStringLiteral("Emitido com sucesso");
     reservaEEncerra(state, [&](Tdm& dm, qint32 id, qint32 sessao) {
         resultado.sessao = sessao;
-        dm.doFinalizaCupom(id, sessao, resultado, true);
+        dm.fila.finaliza(id, sessao, resultado, true);
     });
 }
 BENCHMARK(BM_ReservaEFinalizaCupom)->Unit(benchmark::kMicrosecond);
@@ -226,7 +226,7 @@ BENCHMARK(BM_ReservaEFinalizaCupom)->Unit(benchmark::kMicrosecond);
 void BM_ReservaEFinalizaCupomComErro(benchmark::State& state)
 {
     reservaEEncerra(state, [](Tdm& dm, qint32 id, qint32 sessao) {
-        dm.doFinalizaCupomComErro(id, sessao, QStringLiteral("[06010] Erro de validação"), true);
+        dm.fila.finalizaComErro(id, sessao, QStringLiteral("[06010] Erro de validação"), true);
     });
 }
 BENCHMARK(BM_ReservaEFinalizaCupomComErro)->Unit(benchmark::kMicrosecond);

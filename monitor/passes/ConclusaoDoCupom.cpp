@@ -11,25 +11,6 @@
 using namespace Qt::StringLiterals;
 using namespace TextosDosPasses;
 
-namespace
-{
-
-TResultadoCupom resultado(const TdmSAT& aSat, const QString& aTipo)
-{
-    TResultadoCupom r;
-    const bool venda = aTipo == Letras::kVenda;
-    r.numero = venda ? aSat.NumeroCupom() : aSat.NumeroCupomCanc();
-    r.serie = aSat.NumeroSerie();
-    r.sessao = aSat.NumeroSessao();
-    r.retorno = aSat.Retorno();
-    r.chave = venda ? aSat.ChaveCupom() : aSat.ChaveCupomCanc();
-    r.xml = venda ? aSat.XMLAutorizado() : aSat.XMLAutorizadoCanc();
-    r.mensagem = aSat.Mensagem();
-    return r;
-}
-
-} // namespace
-
 TConclusaoDoCupom::TConclusaoDoCupom(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
                                      const QString& aPrefixoDeErro)
     : m_dm(aDm)
@@ -43,9 +24,9 @@ void TConclusaoDoCupom::gravaAutorizacao(const TCupom& aCupom)
 {
     if (!m_sat.FalhaDeCopia().isEmpty())
         m_log.doAdicionaLog(m_prefixoDeErro + falhaNaCopia(m_sat.FalhaDeCopia()));
-    const TResultadoCupom r = resultado(m_sat, aCupom.tipo);
+    const TResultadoCupom r = m_sat.resultado(aCupom.tipo);
     try {
-        m_dm.doFinalizaCupom(aCupom.id, aCupom.sessao, r, aCupom.contaTentativa);
+        m_dm.fila.finaliza(aCupom.id, aCupom.sessao, r, aCupom.contaTentativa);
     } catch (const EValorRecusado& e) {
         gravaAutorizadoEmPartes(aCupom, r, e.mensagem());
     }
@@ -69,8 +50,8 @@ void TConclusaoDoCupom::gravaAutorizadoEmPartes(const TCupom& aCupom, const TRes
     // "E" may sell again, and the device already issued this coupon.
     const QString chave = aR.chave.isEmpty() ? m_sat.ChaveDaResposta() : aR.chave;
     const QStringList naoGravados =
-        m_dm.doFinalizaCupomEmPartes(aCupom.id, aCupom.sessao, aR, aCupom.contaTentativa,
-                                     autorizadoEmPartes(aCupom.numeroSerie, chave));
+        m_dm.fila.finalizaEmPartes(aCupom.id, aCupom.sessao, aR, aCupom.contaTentativa,
+                                   autorizadoEmPartes(aCupom.numeroSerie, chave));
     m_log.doAdicionaLog(m_prefixoDeErro +
                         autorizadoSemResultado(aCupom.numeroSerie, chave, naoGravados, aMotivo));
 }
@@ -78,7 +59,7 @@ void TConclusaoDoCupom::gravaAutorizadoEmPartes(const TCupom& aCupom, const TRes
 void TConclusaoDoCupom::trataFalha(const TCupom& aCupom, const QString& aMensagem)
 {
     if (m_sat.desfechoDoEnvio() != TDesfechoDoEnvio::Incerto) {
-        m_dm.doFinalizaCupomComErro(aCupom.id, aCupom.sessao, aMensagem, aCupom.contaTentativa);
+        m_dm.fila.finalizaComErro(aCupom.id, aCupom.sessao, aMensagem, aCupom.contaTentativa);
         return;
     }
     m_log.doAdicionaLog(m_prefixoDeErro + aMensagem);
@@ -105,7 +86,7 @@ bool TConclusaoDoCupom::resolveSessao(const TCupom& aCupom)
     switch (desfecho) {
     case TDesfechoDaSessao::Autorizado:
         if (const QString diferencas =
-                m_sat.DiferencasDoRecuperado(aCupom.tipo, m_dm.doDocumentoDoCupom(aCupom.id));
+                m_sat.DiferencasDoRecuperado(aCupom.tipo, m_dm.fila.documento(aCupom.id));
             !diferencas.isEmpty()) {
             m_log.doAdicionaLog(m_prefixoDeErro +
                                 semResposta(aCupom.descricao, aCupom.numeroSerie,
@@ -117,8 +98,8 @@ bool TConclusaoDoCupom::resolveSessao(const TCupom& aCupom)
         gravaAutorizacao(aCupom);
         return false;
     case TDesfechoDaSessao::Recusado:
-        m_dm.doFinalizaCupomComErro(aCupom.id, aCupom.sessao, m_sat.MensagemDaRecusa(aCupom.tipo),
-                                    aCupom.contaTentativa);
+        m_dm.fila.finalizaComErro(aCupom.id, aCupom.sessao, m_sat.MensagemDaRecusa(aCupom.tipo),
+                                  aCupom.contaTentativa);
         return false;
     case TDesfechoDaSessao::OutraSessaoFiscal:
         if (!m_dm.doSessaoAnteriorAReserva(aCupom.numeroSerie, aCupom.sessao,
@@ -132,7 +113,7 @@ bool TConclusaoDoCupom::resolveSessao(const TCupom& aCupom)
         [[fallthrough]];
     case TDesfechoDaSessao::NaoRecebido:
         m_log.doAdicionaLog(naoRecebido(aCupom.descricao, aCupom.numeroSerie));
-        m_dm.doLiberaCupom(aCupom.id, aCupom.sessao);
+        m_dm.fila.libera(aCupom.id, aCupom.sessao);
         return true;
     }
     return false;

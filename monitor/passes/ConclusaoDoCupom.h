@@ -9,7 +9,7 @@ class Tdm;
 class TdmSAT;
 
 // How a sale or cancellation that reached a device is ended, once the row was claimed for one
-// session (Tdm::doReservaCupom). Shared by the two passes and by the recovery of calls that a
+// session (TFilaDeCupons::reserva). Shared by the two passes and by the recovery of calls that a
 // crash or an outage cut short, so that a coupon ends the same way whichever of them saw the
 // device's answer. Failures of the database reach the caller; the claim then stays, and the
 // next pass asks the device again.

@@ -1,6 +1,7 @@
 #include "monitor/passes/EncerramentoSemEnvio.h"
 
 #include "data/DataModule.h"
+#include "data/FilaDeCupons.h"
 #include "data/Letras.h"
 #include "data/MudancaNaEspera.h"
 #include "monitor/LogMonitor.h"
@@ -17,25 +18,18 @@ QString linha(const QString& aPrefixoDeErro, const QString& aDescricao,
     return aEncerramento.statusCupom == Letras::kErro ? aPrefixoDeErro + texto : texto;
 }
 
-bool doEncerra(Tdm& aDm, ILogMonitor& aLog, const QString& aPrefixoDeErro, qint32 aId,
-               const QString& aDescricao)
+bool doEncerra(Tdm& aDm, ILogMonitor& aLog, const QString& aPrefixoDeErro,
+               const TCupomDaFila& aCupom)
 {
-    const TConsulta& fila = aDm.qryCupom;
-    TCupomEmEspera comoNaFila;
-    comoNaFila.tipo = fila.FieldByName(u"TIPO_CUPOM"_s).AsString();
-    comoNaFila.chave = fila.FieldByName(u"CHAVE"_s).AsString();
-    comoNaFila.statusCupom = fila.FieldByName(u"STATUS_CUPOM"_s).AsString();
-    comoNaFila.tamanho = fila.FieldByName(u"TAMANHO"_s).AsLargeInt();
-    comoNaFila.retorno = fila.FieldByName(u"CODIGO_RETORNO"_s).AsInteger();
-    if (encerramentoSemEnvio(comoNaFila).vazia())
+    if (encerramentoSemEnvio(aCupom.comoEmEspera()).vazia())
         return false;
     TMudancaNaEspera feita;
-    const bool escrito = aDm.doMudaCupomEmEspera(aId, [&](const TCupomEmEspera& aCupom) {
-        feita = encerramentoSemEnvio(aCupom);
+    const bool escrito = aDm.doMudaCupomEmEspera(aCupom.id, [&](const TCupomEmEspera& aTravado) {
+        feita = encerramentoSemEnvio(aTravado);
         return feita;
     });
     if (escrito)
-        aLog.doAdicionaLog(linha(aPrefixoDeErro, aDescricao, feita));
+        aLog.doAdicionaLog(linha(aPrefixoDeErro, aCupom.descricao(), feita));
     return true;
 }
 

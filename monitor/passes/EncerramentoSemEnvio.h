@@ -4,6 +4,7 @@
 
 class ILogMonitor;
 class Tdm;
+struct TCupomDaFila;
 struct TMudancaNaEspera;
 
 namespace EncerramentoSemEnvio
@@ -14,11 +15,11 @@ namespace EncerramentoSemEnvio
 QString linha(const QString& aPrefixoDeErro, const QString& aDescricao,
               const TMudancaNaEspera& aEncerramento);
 
-// Before a device is looked for: when the waiting row under the cursor of qryCupom, as the queue
-// loaded it, must not be sent (encerramentoSemEnvio), ends it through the guarded change (which
-// decides again on the locked row), writes its line and returns true; the row is then not sent
-// in this pass, whether or not another monitor changed it meanwhile.
-bool doEncerra(Tdm& aDm, ILogMonitor& aLog, const QString& aPrefixoDeErro, qint32 aId,
-               const QString& aDescricao);
+// Before a device is looked for: when the waiting row, as the queue loaded it, must not be sent
+// (encerramentoSemEnvio), ends it through the guarded change (which decides again on the locked
+// row), writes its line and returns true; the row is then not sent in this pass, whether or not
+// another monitor changed it meanwhile.
+bool doEncerra(Tdm& aDm, ILogMonitor& aLog, const QString& aPrefixoDeErro,
+               const TCupomDaFila& aCupom);
 
 } // namespace EncerramentoSemEnvio

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-TFilaDoPool::TFilaDoPool(QList<TVendaNaFila> aVendas, std::size_t aTrabalhadores)
+TFilaDoPool::TFilaDoPool(QList<TCupomDaFila> aVendas, std::size_t aTrabalhadores)
     : m_vendas(std::move(aVendas))
     , m_passou(aTrabalhadores, false)
 {
 }
 
-std::optional<TVendaNaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
+std::optional<TCupomDaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
 {
     std::unique_lock trava(m_mutex);
     m_vezMudou.wait(trava, [&] { return m_vez >= aTrabalhador || m_encerrada; });
@@ -17,7 +17,7 @@ std::optional<TVendaNaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
     m_mudou.wait(trava, [&] {
         return m_encerrada || !m_devolvidas.empty() || m_proxima < m_vendas.size() || m_emMaos == 0;
     });
-    std::optional<TVendaNaFila> venda;
+    std::optional<TCupomDaFila> venda;
     if (!m_encerrada) {
         if (!m_devolvidas.empty()) {
             venda = std::move(m_devolvidas.front());
@@ -32,7 +32,7 @@ std::optional<TVendaNaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
     return venda;
 }
 
-void TFilaDoPool::devolve(const TVendaNaFila& aVenda)
+void TFilaDoPool::devolve(const TCupomDaFila& aVenda)
 {
     const std::lock_guard trava(m_mutex);
     m_devolvidas.push_back(aVenda);
@@ -81,13 +81,13 @@ QList<qint32> TFilaDoPool::restantes() const
 {
     const std::lock_guard trava(m_mutex);
     QList<qint32> ids;
-    for (const TVendaNaFila& venda : m_devolvidas)
+    for (const TCupomDaFila& venda : m_devolvidas)
         ids << venda.id;
     for (qsizetype i = m_proxima; i < m_vendas.size(); ++i)
         ids << m_vendas.at(i).id;
     // Back in the queue's order, whatever order they were handed back in.
     QList<qint32> ordem;
-    for (const TVendaNaFila& venda : m_vendas)
+    for (const TCupomDaFila& venda : m_vendas)
         if (ids.contains(venda.id))
             ordem << venda.id;
     return ordem;

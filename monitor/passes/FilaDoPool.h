@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/passes/VendaNoAparelho.h"
+#include "data/FilaDeCupons.h"
 
 #include <QList>
 #include <condition_variable>
@@ -20,15 +20,15 @@
 class TFilaDoPool final
 {
 public:
-    TFilaDoPool(QList<TVendaNaFila> aVendas, std::size_t aTrabalhadores);
+    TFilaDoPool(QList<TCupomDaFila> aVendas, std::size_t aTrabalhadores);
 
     // The next sale for worker aTrabalhador; empty when none is left, none is in another
     // worker's hands, or the pass was ended. The first call of a worker waits for the workers
     // before it (see passaVez). The sale is in the worker's hands until it calls devolve or
     // conclui.
-    std::optional<TVendaNaFila> proxima(std::size_t aTrabalhador);
+    std::optional<TCupomDaFila> proxima(std::size_t aTrabalhador);
     // Gives back a sale that the worker did not send.
-    void devolve(const TVendaNaFila& aVenda);
+    void devolve(const TCupomDaFila& aVenda);
     // The worker is done with the sale it took (sent, or left to another monitor).
     void conclui();
     // The worker leaves the first round without a sale (it could not start, or it is done);
@@ -46,9 +46,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_vezMudou;
     std::condition_variable m_mudou;
-    QList<TVendaNaFila> m_vendas;
+    QList<TCupomDaFila> m_vendas;
     qsizetype m_proxima = 0;
-    std::deque<TVendaNaFila> m_devolvidas;
+    std::deque<TCupomDaFila> m_devolvidas;
     std::vector<bool> m_passou;
     std::size_t m_vez = 0;
     int m_emMaos = 0;

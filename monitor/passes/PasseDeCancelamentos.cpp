@@ -4,8 +4,8 @@
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "monitor/LogMonitor.h"
-#include "monitor/passes/ConclusaoDoCupom.h"
 #include "monitor/passes/EncerramentoSemEnvio.h"
+#include "monitor/passes/EnvioDoCupom.h"
 #include "monitor/passes/Interrupcao.h"
 #include "monitor/passes/PosseAntesDaChamada.h"
 #include "monitor/passes/Tentativas.h"
@@ -41,18 +41,18 @@ void TPasseDeCancelamentos::doProcessaCancelamentos()
 void TPasseDeCancelamentos::processaFila()
 {
     m_log.doAdicionaLog(QStringLiteral("Carregando Fila de Cupons para Cancelamento ..."));
-    m_dm.doCarregaFila(Letras::kCancelamento);
-    TConsulta& fila = m_dm.qryCupom;
-    if (fila.IsEmpty()) {
+    const QList<TCupomDaFila> cancelamentos = m_dm.fila.aguardando(Letras::kCancelamento);
+    if (cancelamentos.isEmpty()) {
         m_log.doAdicionaLog(QStringLiteral("Não existem Cupons para Cancelar ..."));
         return;
     }
 
-    for (; !fila.Eof() && !InterrupcaoDosPasses::pedida(); fila.Next()) {
-        vIdCupom = fila.FieldByName(QStringLiteral("ID")).AsInteger();
-        if (EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, vIdCupom,
-                                            QStringLiteral("Cancelamento da Venda ") +
-                                                campoDoCancelamento(QStringLiteral("N_VENDA"))))
+    for (const TCupomDaFila& cancelamento : cancelamentos) {
+        if (InterrupcaoDosPasses::pedida())
+            break;
+        m_cancelamento = cancelamento;
+        vIdCupom = cancelamento.id;
+        if (EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, cancelamento))
             continue;
         if (processaCancelamento()) {
             m_log.doAdicionaLog(kAcumulandoTentativas);
@@ -65,15 +65,13 @@ void TPasseDeCancelamentos::processaFila()
 bool TPasseDeCancelamentos::processaCancelamento()
 {
     m_log.doLimpaEAdicionaLog(kCarregandoAparelhos);
-    const QString numeroSerieSat = campoDoCancelamento(QStringLiteral("NUMERO_SERIE_SAT"));
-    m_dm.doCarregaAparelhoEspecifico(numeroSerieSat);
-    TConsulta& aparelho = m_dm.qryAparelhoSAT;
-    if (aparelho.IsEmpty()) {
-        naoCadastrado(numeroSerieSat);
+    const std::optional<TAparelhoSat> aparelho = m_dm.doLeAparelho(m_cancelamento.numeroSerieSat);
+    if (!aparelho) {
+        naoCadastrado(m_cancelamento.numeroSerieSat);
         return false;
     }
 
-    const QString numeroSerie = aparelho.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+    const QString numeroSerie = aparelho->numeroSerie;
     // Held until the cancellation is ended. A device in use elsewhere leaves the cancellation
     // waiting without an attempt: its device has not answered anything.
     std::optional<TTravaDoAparelho> trava;
@@ -102,7 +100,7 @@ bool TPasseDeCancelamentos::processaCancelamento()
             m_log.doAdicionaLog(aparelhoEmUso(numeroSerie));
             return false;
         }
-        m_sat.doConfiguraSAT(QString());
+        m_sat.doConfiguraSAT(*aparelho);
     } catch (const EVorantis& e) {
         // A device that cannot be prepared leaves its cancellations waiting, and is set aside;
         // the others go on.
@@ -157,64 +155,11 @@ void TPasseDeCancelamentos::naoCadastrado(const QString& aNumeroSerie)
 
 void TPasseDeCancelamentos::cancela(const QString& aNumeroSerie)
 {
-    TConclusaoDoCupom::TCupom cupom;
-    cupom.id = vIdCupom;
-    cupom.tipo = Letras::kCancelamento;
-    cupom.descricao =
-        QStringLiteral("Cancelamento da Venda ") + campoDoCancelamento(QStringLiteral("N_VENDA"));
-    cupom.numeroSerie = aNumeroSerie;
-    cupom.contaTentativa = false;
-    cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(aNumeroSerie));
-    const TReserva documento =
-        m_dm.doReservaCupom(vIdCupom, Letras::kCancelamento, aNumeroSerie, cupom.sessao);
-    if (documento.situacao == TReserva::TSituacao::Encerrado) {
-        m_log.doAdicionaLog(
-            EncerramentoSemEnvio::linha(kPrefixoDeErro, cupom.descricao, documento.encerramento));
-        return;
-    }
-    if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
-        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
-        return;
-    }
-    if (documento.situacao == TReserva::TSituacao::Bloqueado) {
-        m_log.doAdicionaLog(kPrefixoDeErro +
-                            falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
-        return;
-    }
-    if (documento.situacao == TReserva::TSituacao::DeOutroMonitor) {
-        m_log.doAdicionaLog(
-            deOutroMonitor(aNumeroSerie, documento.posse.outroDono, documento.posse.segundos));
-        return;
-    }
-    if (!documento) {
-        m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
-        return;
-    }
-
-    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, kPrefixoDeErro);
-    try {
-        m_log.doAdicionaLog(QStringLiteral("Cancelando Venda ") +
-                            campoDoCancelamento(QStringLiteral("N_VENDA")) +
-                            QStringLiteral(" ..."));
-        m_sat.doCancelaCupom(*documento);
-    } catch (const EVorantis& e) {
-        const bool quebrou = m_sat.AparelhoQuebrou();
-        conclusao.trataFalha(cupom, e.mensagem());
-        if (quebrou)
-            afasta(aNumeroSerie, e.mensagem());
-        return;
-    }
-    m_log.doAdicionaLog(kGravandoDados);
-    conclusao.gravaAutorizacao(cupom);
+    TEnvioDoCupom(m_dm, m_sat, m_log, kPrefixoDeErro).envia(m_cancelamento, aNumeroSerie);
 }
 
 void TPasseDeCancelamentos::afasta(const QString& aNumeroSerie, const QString& aMotivo)
 {
     m_log.doAdicionaLog(postoEmQuarentena(
         aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(aMotivo))));
-}
-
-QString TPasseDeCancelamentos::campoDoCancelamento(const QString& aCampo) const
-{
-    return m_dm.qryCupom.FieldByName(aCampo).AsString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/FilaDeCupons.h"
+
 #include <QString>
 
 class ILogMonitor;
@@ -28,10 +30,11 @@ private:
     void cancela(const QString& aNumeroSerie);
     // Sets the device aside (Tdm::doQuarentenaDoAparelho) with its line.
     void afasta(const QString& aNumeroSerie, const QString& aMotivo);
-    QString campoDoCancelamento(const QString& aCampo) const;
 
     Tdm& m_dm;
     TdmSAT& m_sat;
     ILogMonitor& m_log;
+    // The cancellation in hand, as the queue loaded it.
+    TCupomDaFila m_cancelamento;
     qint32 vIdCupom = 0;
 };

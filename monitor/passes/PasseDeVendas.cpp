@@ -45,57 +45,57 @@ void TPasseDeVendas::processaFila()
     // Not only at a device's set-up: a program that sets none up for days drops old logs too.
     m_sat.doLimparLogSAT();
     TRecuperacaoDeCupons(m_dm, m_sat, m_log, kPrefixoDeErro).doRecuperaCupons();
-    m_dm.doCarregaAparelhos();
-    if (m_dm.qryAparelhoSAT.IsEmpty())
+    m_aparelhos = m_dm.doLeAparelhos();
+    m_proximoAparelho = 0;
+    if (m_aparelhos.isEmpty())
         m_log.doLimpaEAdicionaLog(QStringLiteral("Não existem aparelhos cadastrados e ativos ..."));
 
     m_log.doAdicionaLog(QStringLiteral("Carregando Fila de Cupons de Venda ..."));
-    m_dm.doCarregaFila(Letras::kVenda);
-    if (m_dm.qryCupom.IsEmpty()) {
+    const QList<TCupomDaFila> vendas = m_dm.fila.aguardando(Letras::kVenda);
+    if (vendas.isEmpty()) {
         m_log.doAdicionaLog(QStringLiteral("Não existem Cupons de Venda ..."));
         return;
     }
 
-    const bool concluido = m_modo == TModo::Paralelo ? processaEmParalelo() : processaEmSequencia();
+    const bool concluido =
+        m_modo == TModo::Paralelo ? processaEmParalelo(vendas) : processaEmSequencia(vendas);
     if (concluido)
         m_log.doAdicionaLog(QStringLiteral("Finalizando monitoramento de Vendas ..."));
 }
 
-bool TPasseDeVendas::processaEmSequencia()
+bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
 {
     TVendaNoAparelho venda(m_dm, m_sat, m_log, kPrefixoDeErro);
-    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof() && !InterrupcaoDosPasses::pedida();
-         fila.Next()) {
-        const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
-        if (encerraSemEnvio(id))
+    for (const TCupomDaFila& cupom : aVendas) {
+        if (InterrupcaoDosPasses::pedida())
+            break;
+        if (encerraSemEnvio(cupom))
             continue;
-        m_sat.defineCupomDaChamada(id);
+        m_sat.defineCupomDaChamada(cupom.id);
         bool tomada = false;
         while (!tomada && procuraAparelhoLivre(venda)) {
             // A device whose library crashed twice on this sale passes it to the next device.
-            if (venda.autoriza({id, campoDaVenda(QStringLiteral("N_VENDA"))},
-                               numeroSerieDoAparelho()) == TVendaNoAparelho::TDesfecho::Bloqueada)
-                m_dm.qryAparelhoSAT.Next();
+            if (venda.autoriza(cupom, m_aparelhos[m_proximoAparelho].numeroSerie) ==
+                TVendaNoAparelho::TDesfecho::Bloqueada)
+                ++m_proximoAparelho;
             else
                 tomada = true;
         }
         if (!tomada)
-            semAparelho(id);
+            semAparelho(cupom.id);
     }
     return true;
 }
 
-bool TPasseDeVendas::processaEmParalelo()
+bool TPasseDeVendas::processaEmParalelo(const QList<TCupomDaFila>& aVendas)
 {
     QStringList aparelhos;
-    for (TConsulta& lista = m_dm.qryAparelhoSAT; !lista.Eof(); lista.Next())
-        aparelhos << numeroSerieDoAparelho();
-    QList<TVendaNaFila> vendas;
-    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next()) {
-        const qint32 id = fila.FieldByName(QStringLiteral("ID")).AsInteger();
-        if (!encerraSemEnvio(id))
-            vendas.append({id, campoDaVenda(QStringLiteral("N_VENDA"))});
-    }
+    for (const TAparelhoSat& aparelho : m_aparelhos)
+        aparelhos << aparelho.numeroSerie;
+    QList<TCupomDaFila> vendas;
+    for (const TCupomDaFila& cupom : aVendas)
+        if (!encerraSemEnvio(cupom))
+            vendas.append(cupom);
 
     const TPoolDeAparelhos::TResultado resultado =
         TPoolDeAparelhos(m_log, kPrefixoDeErro).doProcessa(aparelhos, vendas);
@@ -110,9 +110,9 @@ bool TPasseDeVendas::processaEmParalelo()
 
 bool TPasseDeVendas::procuraAparelhoLivre(TVendaNoAparelho& venda)
 {
-    for (TConsulta& aparelhos = m_dm.qryAparelhoSAT; !aparelhos.Eof(); aparelhos.Next()) {
+    for (; m_proximoAparelho < m_aparelhos.size(); ++m_proximoAparelho) {
         const TVendaNoAparelho::TProntidao prontidao =
-            venda.preparaAparelho(numeroSerieDoAparelho(), true);
+            venda.preparaAparelho(m_aparelhos[m_proximoAparelho]);
         if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
             prontidao == TVendaNoAparelho::TProntidao::Pendente ||
             prontidao == TVendaNoAparelho::TProntidao::DeOutroMonitor) {
@@ -138,19 +138,7 @@ void TPasseDeVendas::semAparelho(qint32 aId)
     doAplicaRegraDeTentativas(m_dm, aId);
 }
 
-bool TPasseDeVendas::encerraSemEnvio(qint32 aId)
+bool TPasseDeVendas::encerraSemEnvio(const TCupomDaFila& aCupom)
 {
-    return EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, aId,
-                                           QStringLiteral("Venda ") +
-                                               campoDaVenda(QStringLiteral("N_VENDA")));
-}
-
-QString TPasseDeVendas::campoDaVenda(const QString& aCampo) const
-{
-    return m_dm.qryCupom.FieldByName(aCampo).AsString();
-}
-
-QString TPasseDeVendas::numeroSerieDoAparelho() const
-{
-    return m_dm.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+    return EncerramentoSemEnvio::doEncerra(m_dm, m_log, kPrefixoDeErro, aCupom);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/AparelhoSat.h"
+#include "data/FilaDeCupons.h"
+
+#include <QList>
 #include <QString>
 
 class ILogMonitor;
@@ -29,23 +33,24 @@ public:
 private:
     void processaFila();
     // False when a failure ended the pass.
-    bool processaEmSequencia();
-    bool processaEmParalelo();
+    bool processaEmSequencia(const QList<TCupomDaFila>& aVendas);
+    bool processaEmParalelo(const QList<TCupomDaFila>& aVendas);
     // Walks the devices from the cursor on; true with the cursor on the first free one, whose
     // lock `venda` then holds.
     bool procuraAparelhoLivre(TVendaNoAparelho& venda);
-    // The sale under the queue's cursor ends without being sent (EncerramentoSemEnvio).
-    bool encerraSemEnvio(qint32 aId);
+    // The sale ends without being sent (EncerramentoSemEnvio).
+    bool encerraSemEnvio(const TCupomDaFila& aCupom);
     // No device took the sale: the attempts rule, unless every device the pass met was set
     // aside (quarantine, an unresolved claim).
     void semAparelho(qint32 aId);
-    QString campoDaVenda(const QString& aCampo) const;
-    QString numeroSerieDoAparelho() const;
 
     Tdm& m_dm;
     TdmSAT& m_sat;
     ILogMonitor& m_log;
     TModo m_modo;
+    // The pass's devices as it loaded them, and the cursor that walks them forward only.
+    QList<TAparelhoSat> m_aparelhos;
+    qsizetype m_proximoAparelho = 0;
     // Whether a device of the pass was set aside, and whether one was asked.
     bool m_aparelhoAfastado = false;
     bool m_aparelhoPerguntado = false;

@@ -82,7 +82,7 @@ private:
     {
         TVendaNoAparelho venda(aDm, aSat, m_log, m_comum.prefixoDeErro);
         while (!InterrupcaoDosPasses::pedida()) {
-            const std::optional<TVendaNaFila> proxima = m_comum.fila.proxima(m_indice);
+            const std::optional<TCupomDaFila> proxima = m_comum.fila.proxima(m_indice);
             if (!proxima)
                 return;
             if (InterrupcaoDosPasses::pedida()) {
@@ -90,8 +90,7 @@ private:
                 return;
             }
             aSat.defineCupomDaChamada(proxima->id);
-            const TVendaNoAparelho::TProntidao prontidao =
-                venda.preparaAparelho(m_numeroSerie, false);
+            const TVendaNoAparelho::TProntidao prontidao = venda.preparaAparelho(m_numeroSerie);
             if (prontidao == TVendaNoAparelho::TProntidao::EmQuarentena ||
                 prontidao == TVendaNoAparelho::TProntidao::Pendente ||
                 prontidao == TVendaNoAparelho::TProntidao::DeOutroMonitor)
@@ -131,7 +130,7 @@ TPoolDeAparelhos::TPoolDeAparelhos(ILogMonitor& aLog, const QString& aPrefixoDeE
 }
 
 TPoolDeAparelhos::TResultado TPoolDeAparelhos::doProcessa(const QStringList& aAparelhos,
-                                                          const QList<TVendaNaFila>& aVendas)
+                                                          const QList<TCupomDaFila>& aVendas)
 {
     TFilaDoPool fila(aVendas, static_cast<std::size_t>(aAparelhos.size()));
     TCompartilhado comum{fila, m_log, {}, m_prefixoDeErro, {}, {}};

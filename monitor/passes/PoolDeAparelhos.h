@@ -35,7 +35,7 @@ public:
 
     // aAparelhos: serial numbers, least used first. Returns when every worker has ended. An
     // exception that is not the program's own, raised by a worker, is raised again here.
-    TResultado doProcessa(const QStringList& aAparelhos, const QList<TVendaNaFila>& aVendas);
+    TResultado doProcessa(const QStringList& aAparelhos, const QList<TCupomDaFila>& aVendas);
 
 private:
     ILogMonitor& m_log;

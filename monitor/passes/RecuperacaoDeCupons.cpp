@@ -4,6 +4,7 @@
 #include "common/PastaBase.h"
 #include "config/HelperIni.h"
 #include "data/DataModule.h"
+#include "data/FilaDeCupons.h"
 #include "data/Letras.h"
 #include "data/MudancaNaEspera.h"
 #include "monitor/LogMonitor.h"
@@ -51,9 +52,8 @@ void TRecuperacaoDeCupons::doRecuperaCupons()
             m_log.doAdicionaLog(aparelhoAssumido(posse.numeroSerie, posse.outroDono));
     avisaReivindicacoesAntigas();
     contaFalhasDaBiblioteca();
-    m_dm.doCarregaCuponsEmAndamento();
-    for (TConsulta& emAndamento = m_dm.qryEmAndamento; !emAndamento.Eof(); emAndamento.Next())
-        recuperaAtual();
+    for (const TCupomEmAndamento& reivindicacao : m_dm.fila.emAndamento())
+        recupera(reivindicacao);
 }
 
 void TRecuperacaoDeCupons::avisaReivindicacoesAntigas()
@@ -88,22 +88,20 @@ void TRecuperacaoDeCupons::contaFalhasDaBiblioteca()
     }
 }
 
-void TRecuperacaoDeCupons::recuperaAtual()
+void TRecuperacaoDeCupons::recupera(const TCupomEmAndamento& aReivindicacao)
 {
-    const TConsulta& registro = m_dm.qryEmAndamento;
     TConclusaoDoCupom::TCupom cupom;
-    cupom.id = registro.FieldByName(u"ID_CUPOM"_s).AsInteger();
-    cupom.sessao = registro.FieldByName(u"NUMERO_SESSAO"_s).AsInteger();
-    cupom.tipo = registro.FieldByName(u"TIPO_CUPOM"_s).AsString();
-    cupom.numeroSerie = registro.FieldByName(u"NUMERO_SERIE"_s).AsString();
-    const QString venda = u"Venda "_s + registro.FieldByName(u"N_VENDA"_s).AsString();
-    cupom.descricao = cupom.tipo == Letras::kCancelamento ? u"Cancelamento da "_s + venda : venda;
+    cupom.id = aReivindicacao.idCupom;
+    cupom.sessao = aReivindicacao.sessao;
+    cupom.tipo = aReivindicacao.tipo;
+    cupom.numeroSerie = aReivindicacao.numeroSerie;
+    cupom.descricao = aReivindicacao.descricao();
     cupom.contaTentativa = cupom.tipo == Letras::kVenda;
 
-    const qint32 falhas = registro.FieldByName(u"FALHAS"_s).AsInteger();
-    if (falhas >= kFalhasQueBloqueiam) {
-        m_log.doAdicionaLog(m_prefixoDeErro +
-                            falhasDaBiblioteca(cupom.numeroSerie, falhas, cupom.descricao));
+    if (aReivindicacao.falhas >= kFalhasQueBloqueiam) {
+        m_log.doAdicionaLog(m_prefixoDeErro + falhasDaBiblioteca(cupom.numeroSerie,
+                                                                 aReivindicacao.falhas,
+                                                                 cupom.descricao));
         return;
     }
     if (const qint32 restante = m_dm.doQuarentenaRestante(cupom.numeroSerie); restante > 0) {

@@ -4,6 +4,7 @@
 
 class ILogMonitor;
 class Tdm;
+struct TCupomEmAndamento;
 class TdmSAT;
 
 // Resolves, before any new coupon is sent, every coupon whose device call a crash or an outage
@@ -24,7 +25,7 @@ public:
 private:
     void avisaReivindicacoesAntigas();
     void contaFalhasDaBiblioteca();
-    void recuperaAtual();
+    void recupera(const TCupomEmAndamento& aReivindicacao);
 
     Tdm& m_dm;
     TdmSAT& m_sat;

@@ -27,20 +27,18 @@ void TTesteDeAparelhos::doTestarAparelhos()
 
 void TTesteDeAparelhos::testaAparelhos()
 {
-    m_dm.doCarregaAparelhos();
-    TConsulta& aparelhos = m_dm.qryAparelhoSAT;
-    if (aparelhos.IsEmpty())
+    const QList<TAparelhoSat> aparelhos = m_dm.doLeAparelhos();
+    if (aparelhos.isEmpty())
         throw EVorantis(QStringLiteral("Não existem aparelhos cadastrados e ativos !"));
-    for (; !aparelhos.Eof(); aparelhos.Next()) {
-        const QString numeroSerie =
-            aparelhos.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString();
+    for (const TAparelhoSat& aparelho : aparelhos) {
+        const QString& numeroSerie = aparelho.numeroSerie;
         const std::optional<TTravaDoAparelho> trava = TTravaDoAparelho::tenta(numeroSerie);
         if (!trava) {
             m_log.doAdicionaLog(QStringLiteral("Aparelho [Série: ") + numeroSerie +
                                 QStringLiteral("] em uso por outro processo .."));
             continue;
         }
-        m_sat.doConfiguraSAT(QString());
+        m_sat.doConfiguraSAT(aparelho);
         const bool livre = m_sat.doAparelhoEstaLivre();
         m_log.doAdicionaLog(
             QStringLiteral("Aparelho [Série: ") + numeroSerie +

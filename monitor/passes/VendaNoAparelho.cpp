@@ -1,12 +1,9 @@
 #include "monitor/passes/VendaNoAparelho.h"
 
 #include "common/Erro.h"
-#include "common/PontosDeMorte.h"
 #include "data/DataModule.h"
-#include "data/Letras.h"
 #include "monitor/LogMonitor.h"
-#include "monitor/passes/ConclusaoDoCupom.h"
-#include "monitor/passes/EncerramentoSemEnvio.h"
+#include "monitor/passes/EnvioDoCupom.h"
 #include "monitor/passes/PosseAntesDaChamada.h"
 #include "monitor/passes/TextosDosPasses.h"
 #include "sat/DataModuleSAT.h"
@@ -23,14 +20,23 @@ TVendaNoAparelho::TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
 {
 }
 
-TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aNumeroSerie,
-                                                               bool aPeloCursor)
+TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const TAparelhoSat& aAparelho)
+{
+    return prepara(aAparelho.numeroSerie, aAparelho);
+}
+
+TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aNumeroSerie)
 {
     m_trava.reset();
     // The device's row is read again before every set-up; a database that cannot give it is the
     // pass's failure, not the device's.
-    if (!aPeloCursor)
-        m_dm.doCarregaAparelhoEspecifico(aNumeroSerie);
+    return prepara(aNumeroSerie, m_dm.doLeAparelho(aNumeroSerie));
+}
+
+TVendaNoAparelho::TProntidao TVendaNoAparelho::prepara(const QString& aNumeroSerie,
+                                                       const std::optional<TAparelhoSat>& aAparelho)
+{
+    m_trava.reset();
     const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(aNumeroSerie);
     if (situacao.quarentena > 0) {
         m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena));
@@ -55,9 +61,9 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
             return TProntidao::EmUso;
         }
         m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
-        if (!aPeloCursor && m_dm.qryAparelhoSAT.IsEmpty())
+        if (!aAparelho)
             throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
-        m_sat.doConfiguraSAT(QString());
+        m_sat.doConfiguraSAT(*aAparelho);
         configurado = true;
         if (m_sat.doAparelhoEstaLivre())
             return TProntidao::Livre;
@@ -83,7 +89,7 @@ void TVendaNoAparelho::afasta(const QString& aNumeroSerie, const QString& aMotiv
         aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(aMotivo))));
 }
 
-TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVenda,
+TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TCupomDaFila& aVenda,
                                                        const QString& aNumeroSerie)
 {
     struct Soltura {
@@ -91,55 +97,13 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TVendaNaFila& aVend
         ~Soltura() { trava.reset(); }
     } soltura{m_trava};
 
-    TConclusaoDoCupom::TCupom cupom;
-    cupom.id = aVenda.id;
-    cupom.tipo = Letras::kVenda;
-    cupom.descricao = u"Venda "_s + aVenda.nVenda;
-    cupom.numeroSerie = aNumeroSerie;
-    cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(cupom.numeroSerie));
-    const TReserva documento =
-        m_dm.doReservaCupom(aVenda.id, Letras::kVenda, cupom.numeroSerie, cupom.sessao);
-    if (documento.situacao == TReserva::TSituacao::Bloqueado) {
-        m_log.doAdicionaLog(m_prefixoDeErro +
-                            falhasDaBiblioteca(aNumeroSerie, documento.falhas, cupom.descricao));
+    switch (TEnvioDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).envia(aVenda, aNumeroSerie)) {
+    case TEnvioDoCupom::TDesfecho::NaoEnviado:
         return TDesfecho::Bloqueada;
-    }
-    if (documento.situacao == TReserva::TSituacao::AparelhoPendente) {
-        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, cupom.sessao));
-        return TDesfecho::Bloqueada;
-    }
-    if (documento.situacao == TReserva::TSituacao::DeOutroMonitor) {
-        m_log.doAdicionaLog(
-            deOutroMonitor(aNumeroSerie, documento.posse.outroDono, documento.posse.segundos));
-        return TDesfecho::Bloqueada;
-    }
-    if (documento.situacao == TReserva::TSituacao::Encerrado) {
-        m_log.doAdicionaLog(
-            EncerramentoSemEnvio::linha(m_prefixoDeErro, cupom.descricao, documento.encerramento));
-        return TDesfecho::Tratada;
-    }
-    if (!documento) {
-        m_log.doAdicionaLog(emOutroMonitor(cupom.descricao));
-        return TDesfecho::Tratada;
-    }
-
-    PontosDeMorte::passa(PontosDeMorte::kReservaGravada);
-    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
-    try {
-        m_log.doAdicionaLog(u"Autorizando Venda "_s + aVenda.nVenda + u" ..."_s);
-        PontosDeMorte::passa(PontosDeMorte::kAntesDaChamada);
-        m_sat.doAutorizaCupom(*documento);
-    } catch (const EVorantis& e) {
-        const bool quebrou = m_sat.AparelhoQuebrou();
-        conclusao.trataFalha(cupom, e.mensagem());
-        if (!quebrou)
-            return TDesfecho::Tratada;
-        afasta(aNumeroSerie, e.mensagem());
+    case TEnvioDoCupom::TDesfecho::Afastado:
         return TDesfecho::Afastado;
+    case TEnvioDoCupom::TDesfecho::Tratado:
+        break;
     }
-    PontosDeMorte::passa(PontosDeMorte::kRespostaRecebida);
-    m_log.doAdicionaLog(kGravandoDados);
-    conclusao.gravaAutorizacao(cupom);
-    PontosDeMorte::passa(PontosDeMorte::kFimGravado);
     return TDesfecho::Tratada;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AparelhoSat.h"
+#include "data/FilaDeCupons.h"
 #include "sat/modulo/TravaDoAparelho.h"
 
 #include <QString>
@@ -8,12 +10,6 @@
 class ILogMonitor;
 class Tdm;
 class TdmSAT;
-
-// A waiting sale as the queue held it when the pass loaded it; its document comes with the claim.
-struct TVendaNaFila {
-    qint32 id = 0;
-    QString nVenda;
-};
 
 // What the sales pass and a worker of the parallel pool do with one device and one sale: take
 // the device's lock, prepare and probe the device, and have a free device authorise the sale,
@@ -40,18 +36,21 @@ public:
 
     TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog, const QString& aPrefixoDeErro);
 
-    // aPeloCursor: the device is the row under the cursor of qryAparelhoSAT (the sales pass's
-    // walk); otherwise its row is loaded by its serial number first, and a failure to load it
-    // (the database) reaches the caller.
-    TProntidao preparaAparelho(const QString& aNumeroSerie, bool aPeloCursor);
-    // Claims the sale for the prepared device (Tdm::doReservaCupom), sends it and ends its row
-    // through TConclusaoDoCupom. A row that another monitor claimed is left alone with a line.
-    // A sale on which the device's library crashed twice is not claimed (Bloqueada). A device
-    // whose host crashed or hung during the sale is set aside (Afastado). Failures of the
-    // database reach the caller. Releases the device's lock at the end.
-    TDesfecho autoriza(const TVendaNaFila& aVenda, const QString& aNumeroSerie);
+    // The device of the row the pass loaded (the sales pass's walk).
+    TProntidao preparaAparelho(const TAparelhoSat& aAparelho);
+    // The device's row loaded by its serial number first; a failure to load it (the database)
+    // reaches the caller.
+    TProntidao preparaAparelho(const QString& aNumeroSerie);
+    // Claims the sale for the prepared device, sends it and ends its row (TEnvioDoCupom). A row
+    // that another monitor claimed is left alone with a line. A sale on which the device's
+    // library crashed twice is not claimed (Bloqueada). A device whose host crashed or hung
+    // during the sale is set aside (Afastado). Failures of the database reach the caller.
+    // Releases the device's lock at the end.
+    TDesfecho autoriza(const TCupomDaFila& aVenda, const QString& aNumeroSerie);
 
 private:
+    // aAparelho empty: the serial number is not registered as a device in use.
+    TProntidao prepara(const QString& aNumeroSerie, const std::optional<TAparelhoSat>& aAparelho);
     // Sets the device aside (Tdm::doQuarentenaDoAparelho) with its line.
     void afasta(const QString& aNumeroSerie, const QString& aMotivo);
 

@@ -31,8 +31,8 @@ TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClai
     const qint32 id = banco.insereCupom();
     const qint32 aparelho = banco.insereAparelho();
 
-    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
-    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004020"_s, 222));
+    EXPECT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111));
+    EXPECT_FALSE(outro.fila.reserva(id, u"V"_s, u"900004020"_s, 222));
     EXPECT_EQ(registros().size(), 1);
     EXPECT_EQ(registros().first().value(u"NUMERO_SESSAO"_s), 111);
     EXPECT_EQ(banco.aparelho(aparelho).value(u"AUTORIZACOES"_s), 1)
@@ -46,10 +46,10 @@ TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClai
     resultado.chave = u"35150708723218000186599000040190000071234567"_s;
     resultado.xml = u"<CFe/>"_s;
     resultado.mensagem = u"Emitido com sucesso"_s;
-    modulo.doFinalizaCupom(id, 111, resultado, true);
+    modulo.fila.finaliza(id, 111, resultado, true);
 
     EXPECT_TRUE(registros().isEmpty());
-    EXPECT_FALSE(outro.doReservaCupom(id, u"V"_s, u"900004020"_s, 333))
+    EXPECT_FALSE(outro.fila.reserva(id, u"V"_s, u"900004020"_s, 333))
         << "a finished row is no longer waiting";
     const QVariantMap linha = banco.cupom(id);
     EXPECT_EQ(linha.value(u"STATUS_PROCESSAMENTO"_s), u"P"_s);
@@ -62,13 +62,13 @@ TEST_F(CuponsEmAndamento, OnlyOneMonitorCanClaimACouponAndAnEndedOneCannotBeClai
 TEST_F(CuponsEmAndamento, AReleasedCouponWaitsAgainAndCanBeClaimedOnce)
 {
     const qint32 id = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+    ASSERT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111));
 
-    modulo.doLiberaCupom(id, 111);
+    modulo.fila.libera(id, 111);
 
     EXPECT_EQ(banco.cupom(id).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
-    EXPECT_TRUE(outro.doReservaCupom(id, u"V"_s, u"900004020"_s, 222));
-    EXPECT_THROW(modulo.doLiberaCupom(id, 111), EVorantis)
+    EXPECT_TRUE(outro.fila.reserva(id, u"V"_s, u"900004020"_s, 222));
+    EXPECT_THROW(modulo.fila.libera(id, 111), EVorantis)
         << "the first claim is gone and must not end the second";
     EXPECT_EQ(registros().size(), 1);
 }
@@ -76,14 +76,14 @@ TEST_F(CuponsEmAndamento, AReleasedCouponWaitsAgainAndCanBeClaimedOnce)
 TEST_F(CuponsEmAndamento, AClaimThatIsGoneWritesNothingIntoTheRow)
 {
     const qint32 id = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
-    modulo.doLiberaCupom(id, 111);
+    ASSERT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111));
+    modulo.fila.libera(id, 111);
     const QVariantMap antes = banco.cupom(id);
 
     TResultadoCupom resultado;
     resultado.chave = u"35150708723218000186599000040190000071234567"_s;
-    EXPECT_THROW(modulo.doFinalizaCupom(id, 111, resultado, true), EVorantis);
-    EXPECT_THROW(modulo.doFinalizaCupomComErro(id, 111, u"falhou"_s, true), EVorantis);
+    EXPECT_THROW(modulo.fila.finaliza(id, 111, resultado, true), EVorantis);
+    EXPECT_THROW(modulo.fila.finalizaComErro(id, 111, u"falhou"_s, true), EVorantis);
 
     EXPECT_EQ(banco.cupom(id), antes);
 }
@@ -95,9 +95,9 @@ TEST_F(CuponsEmAndamento, AClaimOnlyTakesAWaitingRowOfItsKind)
     const qint32 jaProcessado = banco.insereCupom(processado);
     const qint32 venda = banco.insereCupom();
 
-    EXPECT_FALSE(modulo.doReservaCupom(jaProcessado, u"V"_s, u"900004019"_s, 1));
-    EXPECT_FALSE(modulo.doReservaCupom(venda, u"C"_s, u"900004019"_s, 2));
-    EXPECT_FALSE(modulo.doReservaCupom(999999, u"V"_s, u"900004019"_s, 3));
+    EXPECT_FALSE(modulo.fila.reserva(jaProcessado, u"V"_s, u"900004019"_s, 1));
+    EXPECT_FALSE(modulo.fila.reserva(venda, u"C"_s, u"900004019"_s, 2));
+    EXPECT_FALSE(modulo.fila.reserva(999999, u"V"_s, u"900004019"_s, 3));
     EXPECT_TRUE(registros().isEmpty());
 }
 
@@ -105,7 +105,7 @@ TEST_F(CuponsEmAndamento, TheQueueLeavesOutACouponInFlight)
 {
     const qint32 emVoo = banco.insereCupom();
     const qint32 esperando = banco.insereCupom();
-    ASSERT_TRUE(outro.doReservaCupom(emVoo, u"V"_s, u"900004019"_s, 1));
+    ASSERT_TRUE(outro.fila.reserva(emVoo, u"V"_s, u"900004019"_s, 1));
 
     modulo.doCarregaFila(u"V"_s);
 
@@ -122,18 +122,19 @@ TEST_F(CuponsEmAndamento, RecoveryReadsOnlyClaimsOnDevicesNoOtherMonitorHolds)
     const qint32 proprio = banco.insereCupom();
     const qint32 abandonado = banco.insereCupom();
     // One device each: a device with a claim takes no other.
-    ASSERT_TRUE(outro.doReservaCupom(doOutro, u"V"_s, u"900004019"_s, 1));
-    ASSERT_TRUE(outro.doReservaCupom(desligado, u"V"_s, u"900004022"_s, 4));
-    ASSERT_TRUE(modulo.doReservaCupom(proprio, u"V"_s, u"900004020"_s, 2));
-    ASSERT_TRUE(outro.doReservaCupom(abandonado, u"V"_s, u"900004021"_s, 3));
+    ASSERT_TRUE(outro.fila.reserva(doOutro, u"V"_s, u"900004019"_s, 1));
+    ASSERT_TRUE(outro.fila.reserva(desligado, u"V"_s, u"900004022"_s, 4));
+    ASSERT_TRUE(modulo.fila.reserva(proprio, u"V"_s, u"900004020"_s, 2));
+    ASSERT_TRUE(outro.fila.reserva(abandonado, u"V"_s, u"900004021"_s, 3));
     banco.executa(u"UPDATE TB_CUPOM_EM_ANDAMENTO SET CONEXAO = -1 WHERE ID_CUPOM = :ID"_s,
                   {{u"ID"_s, desligado}});
     OutroMonitor::conduz(banco, u"outro"_s, u"900004021"_s, -1);
 
-    modulo.doCarregaCuponsEmAndamento();
+    QList<qint32> recuperaveis;
+    for (const TCupomEmAndamento& reivindicacao : modulo.fila.emAndamento())
+        recuperaveis << reivindicacao.idCupom;
 
-    EXPECT_EQ(coluna(modulo.qryEmAndamento, u"ID_CUPOM"_s),
-              (QStringList{QString::number(proprio), QString::number(abandonado)}));
+    EXPECT_EQ(recuperaveis, (QList<qint32>{proprio, abandonado}));
 }
 
 // The lease: one monitor drives a device at a time, keeps it through a lost connection, and
@@ -143,8 +144,8 @@ TEST_F(CuponsEmAndamento, ADeviceIsDrivenByOneMonitorAtATimeUntilItsLeaseRunsOut
     const qint32 aparelho = banco.insereAparelho();
     const qint32 primeiro = banco.insereCupom();
     const qint32 segundo = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 1));
-    modulo.doLiberaCupom(primeiro, 1);
+    ASSERT_TRUE(modulo.fila.reserva(primeiro, u"V"_s, u"900004019"_s, 1));
+    modulo.fila.libera(primeiro, 1);
 
     const TPosseDoAparelho recusada = outro.doAssumeAparelho(u"900004019"_s);
     EXPECT_FALSE(recusada.nossa);
@@ -152,7 +153,7 @@ TEST_F(CuponsEmAndamento, ADeviceIsDrivenByOneMonitorAtATimeUntilItsLeaseRunsOut
     // Validity, the default longest call in a host and the margin.
     EXPECT_GT(recusada.segundos, 150);
     EXPECT_LE(recusada.segundos, 160);
-    const TReserva reserva = outro.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 2);
+    const TReserva reserva = outro.fila.reserva(segundo, u"V"_s, u"900004019"_s, 2);
     EXPECT_EQ(reserva.situacao, TReserva::TSituacao::DeOutroMonitor);
     EXPECT_TRUE(registros().isEmpty());
     EXPECT_EQ(banco.aparelho(aparelho).value(u"AUTORIZACOES"_s), 1)
@@ -171,7 +172,7 @@ TEST_F(CuponsEmAndamento, ADeviceIsDrivenByOneMonitorAtATimeUntilItsLeaseRunsOut
     EXPECT_TRUE(assumida.nossa);
     EXPECT_TRUE(assumida.assumida);
     EXPECT_EQ(assumida.outroDono, OutroMonitor::identidade(u"este"_s).descricao);
-    EXPECT_EQ(modulo.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 3).situacao,
+    EXPECT_EQ(modulo.fila.reserva(segundo, u"V"_s, u"900004019"_s, 3).situacao,
               TReserva::TSituacao::DeOutroMonitor);
 
     const QList<TPosseDoAparelho> renovadas = outro.doRenovaPosses();
@@ -185,9 +186,9 @@ TEST_F(CuponsEmAndamento, ADeviceWithAClaimTakesNoOtherCouponUntilItIsResolved)
 {
     const qint32 primeiro = banco.insereCupom();
     const qint32 segundo = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 1));
+    ASSERT_TRUE(modulo.fila.reserva(primeiro, u"V"_s, u"900004019"_s, 1));
 
-    const TReserva recusada = modulo.doReservaCupom(segundo, u"V"_s, u"900004019"_s, 2);
+    const TReserva recusada = modulo.fila.reserva(segundo, u"V"_s, u"900004019"_s, 2);
 
     EXPECT_EQ(recusada.situacao, TReserva::TSituacao::AparelhoPendente);
     EXPECT_EQ(registros().size(), 1);
@@ -195,11 +196,11 @@ TEST_F(CuponsEmAndamento, ADeviceWithAClaimTakesNoOtherCouponUntilItIsResolved)
     EXPECT_EQ(situacao.reivindicacoes, 1);
     EXPECT_EQ(situacao.sessaoReivindicada, 1);
     EXPECT_EQ(situacao.quarentena, 0);
-    EXPECT_TRUE(modulo.doReservaCupom(segundo, u"V"_s, u"900004020"_s, 2)) << "another device";
+    EXPECT_TRUE(modulo.fila.reserva(segundo, u"V"_s, u"900004020"_s, 2)) << "another device";
 
-    modulo.doLiberaCupom(primeiro, 1);
+    modulo.fila.libera(primeiro, 1);
     EXPECT_EQ(modulo.doSituacaoDoAparelho(u"900004019"_s).reivindicacoes, 0);
-    EXPECT_TRUE(modulo.doReservaCupom(primeiro, u"V"_s, u"900004019"_s, 3));
+    EXPECT_TRUE(modulo.fila.reserva(primeiro, u"V"_s, u"900004019"_s, 3));
 }
 
 // Each claim keeps its session among the device's latest hundred, in claim order: new sessions
@@ -208,11 +209,11 @@ TEST_F(CuponsEmAndamento, ClaimsKeepTheLatestHundredSessionsOfEachDeviceInOrder)
 {
     for (qint32 sessao = 1; sessao <= 103; ++sessao) {
         const qint32 id = banco.insereCupom();
-        ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, sessao));
-        modulo.doLiberaCupom(id, sessao);
+        ASSERT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, sessao));
+        modulo.fila.libera(id, sessao);
     }
     const qint32 outroAparelho = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(outroAparelho, u"V"_s, u"900004020"_s, 2));
+    ASSERT_TRUE(modulo.fila.reserva(outroAparelho, u"V"_s, u"900004020"_s, 2));
 
     const QSet<qint32> recentes = modulo.doSessoesRecentes(u"900004019"_s);
     EXPECT_EQ(recentes.size(), 100);

@@ -88,25 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
         CasoOutroMonitor{"Nothing", [](Tdm&, qint32) {}, true},
         CasoOutroMonitor{"Claimed",
                          [](Tdm& aOutro, qint32 aId) {
-                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
+                             ASSERT_TRUE(aOutro.fila.reserva(aId, u"V"_s, u"900004019"_s, 111));
                          },
                          false},
         CasoOutroMonitor{"Authorised",
                          [](Tdm& aOutro, qint32 aId) {
-                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
-                             aOutro.doFinalizaCupom(aId, 111, autorizacao(), true);
+                             ASSERT_TRUE(aOutro.fila.reserva(aId, u"V"_s, u"900004019"_s, 111));
+                             aOutro.fila.finaliza(aId, 111, autorizacao(), true);
                          },
                          false},
         CasoOutroMonitor{"Refused",
                          [](Tdm& aOutro, qint32 aId) {
-                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
-                             aOutro.doFinalizaCupomComErro(aId, 111, u"[06010] recusada"_s, true);
+                             ASSERT_TRUE(aOutro.fila.reserva(aId, u"V"_s, u"900004019"_s, 111));
+                             aOutro.fila.finalizaComErro(aId, 111, u"[06010] recusada"_s, true);
                          },
                          false},
         CasoOutroMonitor{"Released",
                          [](Tdm& aOutro, qint32 aId) {
-                             ASSERT_TRUE(aOutro.doReservaCupom(aId, u"V"_s, u"900004019"_s, 111));
-                             aOutro.doLiberaCupom(aId, 111);
+                             ASSERT_TRUE(aOutro.fila.reserva(aId, u"V"_s, u"900004019"_s, 111));
+                             aOutro.fila.libera(aId, 111);
                          },
                          true}),
     [](const ::testing::TestParamInfo<CasoOutroMonitor>& aInfo) { return aInfo.param.nome; });
@@ -209,7 +209,7 @@ TEST_F(ReservaSemEnvio, TheClaimEndsARowThatAlreadyHoldsAnAuthorisedKeyInsteadOf
     banco.executa(u"UPDATE TB_CUPOM SET CHAVE = :CHAVE WHERE ID = :ID"_s,
                   {{u"CHAVE"_s, kChave}, {u"ID"_s, novo}});
 
-    const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111);
+    const TReserva reserva = modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111);
 
     EXPECT_EQ(reserva.situacao, TReserva::TSituacao::Encerrado);
     EXPECT_TRUE(reserva.documento.isEmpty());
@@ -224,7 +224,7 @@ TEST_F(ReservaSemEnvio, TheClaimEndsARowThatAlreadyHoldsAnAuthorisedKeyInsteadOf
         linha.value(u"MENSAGEM"_s),
         u"CUPOM JÁ AUTORIZADO (CHAVE %1); VOLTOU À FILA E NÃO FOI ENVIADO DE NOVO"_s.arg(kChave));
     EXPECT_EQ(reivindicacoes(), 0);
-    EXPECT_TRUE(modulo.doReservaCupom(novo, u"C"_s, u"900004020"_s, 112));
+    EXPECT_TRUE(modulo.fila.reserva(novo, u"C"_s, u"900004020"_s, 112));
 }
 
 TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutReadingIt)
@@ -236,7 +236,7 @@ TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutRea
     noLimite.xml = QString(kTamanhoMaximoDoDocumento, u'y');
     const qint32 limite = banco.insereCupom(noLimite);
 
-    const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111);
+    const TReserva reserva = modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111);
 
     EXPECT_EQ(reserva.situacao, TReserva::TSituacao::Encerrado);
     EXPECT_TRUE(reserva.documento.isEmpty());
@@ -247,7 +247,7 @@ TEST_F(ReservaSemEnvio, TheClaimRefusesADocumentLongerThanADeviceTakesWithoutRea
     EXPECT_TRUE(linha.value(u"MENSAGEM"_s).toString().startsWith(u"DOCUMENTO COM 1536001 BYTES"_s));
     EXPECT_EQ(reivindicacoes(), 0);
 
-    const TReserva aceita = modulo.doReservaCupom(limite, u"V"_s, u"900004019"_s, 112);
+    const TReserva aceita = modulo.fila.reserva(limite, u"V"_s, u"900004019"_s, 112);
     EXPECT_TRUE(aceita);
     EXPECT_EQ(aceita.documento.size(), kTamanhoMaximoDoDocumento);
 }
@@ -256,20 +256,20 @@ TEST_F(ReservaSemEnvio, ACouponOnWhichTheDevicesLibraryCrashedTwiceIsNotClaimedF
 {
     const qint32 id = banco.insereCupom();
     modulo.doContaFalhaDoAparelho(u"900004019"_s, id);
-    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111))
+    EXPECT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111))
         << "one crash does not block the coupon";
-    modulo.doLiberaCupom(id, 111);
+    modulo.fila.libera(id, 111);
     modulo.doContaFalhaDoAparelho(u"900004019"_s, id);
 
-    const TReserva reserva = modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 112);
+    const TReserva reserva = modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 112);
 
     EXPECT_EQ(reserva.situacao, TReserva::TSituacao::Bloqueado);
     EXPECT_EQ(reserva.falhas, 2);
     EXPECT_EQ(reivindicacoes(), 0);
-    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004020"_s, 113)) << "another device";
-    modulo.doLiberaCupom(id, 113);
+    EXPECT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004020"_s, 113)) << "another device";
+    modulo.fila.libera(id, 113);
     modulo.doEsqueceFalhasDoAparelho(u"900004019"_s);
-    EXPECT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 114))
+    EXPECT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 114))
         << "the operator verified the device";
 }
 
@@ -297,8 +297,8 @@ TEST_F(ReservaSemEnvio, AQuarantineDoublesAfterEachFailureInARowAndEndsWithAnAns
 
     // A fiscal call that the device answered starts the count afresh.
     const qint32 id = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
-    modulo.doFinalizaCupom(id, 111, autorizacao(), true);
+    ASSERT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111));
+    modulo.fila.finaliza(id, 111, autorizacao(), true);
     EXPECT_EQ(modulo.doQuarentenaRestante(u"900004019"_s), 0);
     EXPECT_EQ(modulo.doQuarentenaDoAparelho(u"900004019"_s, u"caiu"_s), 30);
 }
@@ -306,13 +306,12 @@ TEST_F(ReservaSemEnvio, AQuarantineDoublesAfterEachFailureInARowAndEndsWithAnAns
 TEST_F(ReservaSemEnvio, AnAuthorisationTheRowCannotTakeWholeEndsFinishedWithWhatFits)
 {
     const qint32 id = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(id, u"V"_s, u"900004019"_s, 111));
+    ASSERT_TRUE(modulo.fila.reserva(id, u"V"_s, u"900004019"_s, 111));
     TResultadoCupom r = autorizacao();
     r.chave = QString(70, u'9'); // longer than CHAVE takes
     r.numero = 0;                // not known
 
-    const QStringList naoGravados =
-        modulo.doFinalizaCupomEmPartes(id, 111, r, true, u"Autorizado"_s);
+    const QStringList naoGravados = modulo.fila.finalizaEmPartes(id, 111, r, true, u"Autorizado"_s);
 
     EXPECT_EQ(naoGravados, (QStringList{u"CHAVE"_s, u"NUMERO_CUPOM"_s}));
     const QVariantMap linha = banco.cupom(id);

@@ -81,18 +81,25 @@ TEST_F(DataModuleTest, FilaTrazAsColunasQueOsPassesLeem)
     cancelamento.xml = QStringLiteral("<CFe><infCFe Id=\"CFe3515\"/></CFe>");
     const qint32 id = banco.insereCupom(cancelamento);
 
-    modulo.doCarregaFila(Letras::kCancelamento);
-    ASSERT_EQ(modulo.qryCupom.RecordCount(), 1);
-    EXPECT_EQ(modulo.qryCupom.FieldByName(ID).AsInteger(), id);
-    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("TIPO_CUPOM")).AsString(),
-              QStringLiteral("C"));
-    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("N_VENDA")).AsString(),
-              QStringLiteral("000123"));
-    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsInteger(), 7);
-    EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsString(),
-              QStringLiteral("900004019"));
+    banco.executa(QStringLiteral("UPDATE TB_CUPOM SET CHAVE = '  CFe3515  ', STATUS_CUPOM = 'E', "
+                                 "CODIGO_RETORNO = 7001 WHERE ID = :ID"),
+                  {{ID, id}});
+
+    const QList<TCupomDaFila> fila = modulo.fila.aguardando(Letras::kCancelamento);
+    ASSERT_EQ(fila.size(), 1);
+    const TCupomDaFila& lido = fila.first();
+    EXPECT_EQ(lido.id, id);
+    EXPECT_EQ(lido.tipo, QStringLiteral("C"));
+    EXPECT_EQ(lido.nVenda, QStringLiteral("000123"));
+    EXPECT_EQ(lido.numeroCaixa, 7);
+    EXPECT_EQ(lido.numeroSerieSat, QStringLiteral("900004019"));
+    EXPECT_EQ(lido.chave, QStringLiteral("CFe3515"));
+    EXPECT_EQ(lido.statusCupom, QStringLiteral("E"));
+    EXPECT_EQ(lido.retorno, 7001);
+    EXPECT_EQ(lido.tamanho, cancelamento.xml.toString().toUtf8().size());
+    EXPECT_EQ(lido.descricao(), QStringLiteral("Cancelamento da Venda 000123"));
     EXPECT_EQ(
-        modulo.doReservaCupom(id, Letras::kCancelamento, QStringLiteral("900004019"), 1).documento,
+        modulo.fila.reserva(id, Letras::kCancelamento, QStringLiteral("900004019"), 1).documento,
         cancelamento.xml.toString());
 }
 
@@ -120,9 +127,10 @@ TEST_F(DataModuleTest, AparelhosEmUsoVemDoMenosUsadoAoMaisUsado)
     a.status = QStringLiteral("A");
     banco.insereAparelho(a);
 
-    modulo.doCarregaAparelhos();
-    EXPECT_EQ(coluna(modulo.qryAparelhoSAT, QStringLiteral("NUMERO_SERIE")),
-              QStringList({QStringLiteral("2"), QStringLiteral("5")}));
+    QStringList series;
+    for (const TAparelhoSat& aparelho : modulo.doLeAparelhos())
+        series << aparelho.numeroSerie;
+    EXPECT_EQ(series, QStringList({QStringLiteral("2"), QStringLiteral("5")}));
 }
 
 TEST_F(DataModuleTest, AparelhoEspecificoSoQuandoEmUso)
@@ -138,18 +146,18 @@ TEST_F(DataModuleTest, AparelhoEspecificoSoQuandoEmUso)
     a.status = QStringLiteral("I");
     banco.insereAparelho(a);
 
-    modulo.doCarregaAparelhoEspecifico(QStringLiteral("111"));
-    ASSERT_EQ(modulo.qryAparelhoSAT.RecordCount(), 1);
-    const TConsulta& q = modulo.qryAparelhoSAT;
-    EXPECT_EQ(q.FieldByName(QStringLiteral("CAMINHO_DLL")).AsString(),
-              QStringLiteral("/opt/sat/um.so"));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("CHAMADA_DLL")).AsString(), QStringLiteral("CODEC"));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("CODIGO_ATIVACAO")).AsString(),
-              QStringLiteral("senha do sat"));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("VERSAO")).AsString(), QStringLiteral("0,08"));
+    const std::optional<TAparelhoSat> lido = modulo.doLeAparelho(QStringLiteral("111"));
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->numeroSerie, QStringLiteral("111"));
+    EXPECT_EQ(lido->caminhoDll, QStringLiteral("/opt/sat/um.so"));
+    EXPECT_EQ(lido->chamadaDll, QStringLiteral("CODEC"));
+    EXPECT_EQ(lido->codigoAtivacao, QStringLiteral("senha do sat"));
+    EXPECT_EQ(lido->versao, QStringLiteral("0,08"));
+    EXPECT_EQ(lido->status, QStringLiteral("A"));
+    EXPECT_EQ(modulo.qryAparelhoSAT.RecordCount(), 1);
 
     for (const QString& serie : {QStringLiteral("222"), QStringLiteral("333")}) {
-        modulo.doCarregaAparelhoEspecifico(serie);
+        EXPECT_FALSE(modulo.doLeAparelho(serie)) << serie.toStdString();
         EXPECT_TRUE(modulo.qryAparelhoSAT.IsEmpty()) << serie.toStdString();
     }
 }
@@ -194,12 +202,12 @@ TEST_F(DataModuleTest, AReservaContaAAutorizacaoEmTodasAsLinhasDaSerieQualquerSt
     const qint32 venda = banco.insereCupom();
     const qint32 semAparelho = banco.insereCupom();
 
-    ASSERT_TRUE(modulo.doReservaCupom(venda, Letras::kVenda, QStringLiteral("77"), 1));
+    ASSERT_TRUE(modulo.fila.reserva(venda, Letras::kVenda, QStringLiteral("77"), 1));
     EXPECT_EQ(banco.aparelho(nulo).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
     EXPECT_EQ(banco.aparelho(inativo).value(QStringLiteral("AUTORIZACOES")).toInt(), 5);
     EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 4);
 
-    EXPECT_TRUE(modulo.doReservaCupom(semAparelho, Letras::kVenda, QStringLiteral("999"), 1));
+    EXPECT_TRUE(modulo.fila.reserva(semAparelho, Letras::kVenda, QStringLiteral("999"), 1));
     EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 4);
     EXPECT_EQ(banco.aparelho(nulo).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
 }
@@ -210,7 +218,7 @@ TEST_F(DataModuleTest, OFimDaReservaGravaOResultadoOuOErroSoNaLinhaDoId)
     const qint32 recusado = banco.insereCupom();
     const qint32 vizinho = banco.insereCupom();
 
-    ASSERT_TRUE(modulo.doReservaCupom(alvo, Letras::kVenda, QStringLiteral("900004019"), 555111));
+    ASSERT_TRUE(modulo.fila.reserva(alvo, Letras::kVenda, QStringLiteral("900004019"), 555111));
     TResultadoCupom resultado;
     resultado.numero = 1234;
     resultado.serie = 900004019;
@@ -219,7 +227,7 @@ TEST_F(DataModuleTest, OFimDaReservaGravaOResultadoOuOErroSoNaLinhaDoId)
     resultado.chave = QStringLiteral("CFe35150861099008000141599000004019000012345678");
     resultado.xml = QStringLiteral("<CFe>autorizado</CFe>");
     resultado.mensagem = QStringLiteral("Emitido com sucesso");
-    modulo.doFinalizaCupom(alvo, 555111, resultado, true);
+    modulo.fila.finaliza(alvo, 555111, resultado, true);
     QVariantMap linha = banco.cupom(alvo);
     EXPECT_EQ(linha.value(QStringLiteral("NUMERO_CUPOM")).toInt(), 1234);
     EXPECT_EQ(linha.value(QStringLiteral("NUMERO_SERIE_SAT")).toLongLong(), 900004019);
@@ -234,9 +242,8 @@ TEST_F(DataModuleTest, OFimDaReservaGravaOResultadoOuOErroSoNaLinhaDoId)
     EXPECT_EQ(linha.value(QStringLiteral("STATUS_PROCESSAMENTO")).toString(), QStringLiteral("P"));
     EXPECT_EQ(linha.value(QStringLiteral("STATUS_CUPOM")).toString(), QStringLiteral("F"));
 
-    ASSERT_TRUE(modulo.doReservaCupom(recusado, Letras::kVenda, QStringLiteral("900004019"), 2));
-    modulo.doFinalizaCupomComErro(recusado, 2, QStringLiteral("[ERRO MONITOR VENDAS] falhou"),
-                                  true);
+    ASSERT_TRUE(modulo.fila.reserva(recusado, Letras::kVenda, QStringLiteral("900004019"), 2));
+    modulo.fila.finalizaComErro(recusado, 2, QStringLiteral("[ERRO MONITOR VENDAS] falhou"), true);
     linha = banco.cupom(recusado);
     EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(),
               QStringLiteral("[ERRO MONITOR VENDAS] falhou"));
@@ -274,8 +281,8 @@ TEST_F(DataModuleTest, OperacoesIsoladasNaoMexemNasLeiturasEmAndamento)
 
     EXPECT_TRUE(modulo.doMudaCupomEmEspera(cupom1, maisUmaTentativa));
     EXPECT_EQ(banco.cupom(cupom1).value(QStringLiteral("TENTATIVAS")).toInt(), 1);
-    ASSERT_TRUE(modulo.doReservaCupom(cupom1, Letras::kVenda, aparelhoAtual, 1));
-    modulo.doFinalizaCupomComErro(cupom1, 1, QStringLiteral("x"), true);
+    ASSERT_TRUE(modulo.fila.reserva(cupom1, Letras::kVenda, aparelhoAtual, 1));
+    modulo.fila.finalizaComErro(cupom1, 1, QStringLiteral("x"), true);
 
     EXPECT_EQ(modulo.qryAparelhoSAT.RecNo(), 1);
     EXPECT_EQ(modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString(),

@@ -46,24 +46,23 @@ const std::vector<CasoErro>& operacoes()
         {"mudaCupomEmEspera", [](Tdm& m) { m.doMudaCupomEmEspera(1, ComBanco::maisUmaTentativa); },
          QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ")},
         {"reservaCupom",
-         [](Tdm& m) { m.doReservaCupom(1, QStringLiteral("V"), QStringLiteral("900004019"), 1); },
+         [](Tdm& m) { m.fila.reserva(1, QStringLiteral("V"), QStringLiteral("900004019"), 1); },
          QStringLiteral("[ERRO AO RESERVAR CUPOM]: ")},
         {"finalizaCupom",
-         [](Tdm& m) { m.doFinalizaCupom(1, 1, autorizacao(QStringLiteral("c")), true); },
-         kFinalizar},
+         [](Tdm& m) { m.fila.finaliza(1, 1, autorizacao(QStringLiteral("c")), true); }, kFinalizar},
         {"finalizaCupomEmPartes",
          [](Tdm& m) {
-             m.doFinalizaCupomEmPartes(1, 1, autorizacao(QStringLiteral("c")), true,
-                                       QStringLiteral("m"));
+             m.fila.finalizaEmPartes(1, 1, autorizacao(QStringLiteral("c")), true,
+                                     QStringLiteral("m"));
          },
          kFinalizar},
         {"finalizaCupomComErro",
-         [](Tdm& m) { m.doFinalizaCupomComErro(1, 1, QStringLiteral("m"), true); },
+         [](Tdm& m) { m.fila.finalizaComErro(1, 1, QStringLiteral("m"), true); },
          QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ")},
-        {"liberaCupom", [](Tdm& m) { m.doLiberaCupom(1, 1); },
+        {"liberaCupom", [](Tdm& m) { m.fila.libera(1, 1); },
          QStringLiteral("[ERRO AO LIBERAR CUPOM]: ")},
-        {"documentoDoCupom", [](Tdm& m) { m.doDocumentoDoCupom(1); }, kEmAndamento},
-        {"carregaCuponsEmAndamento", [](Tdm& m) { m.doCarregaCuponsEmAndamento(); }, kEmAndamento},
+        {"documentoDoCupom", [](Tdm& m) { m.fila.documento(1); }, kEmAndamento},
+        {"cuponsEmAndamento", [](Tdm& m) { m.fila.emAndamento(); }, kEmAndamento},
     };
     return lista;
 }
@@ -112,13 +111,13 @@ class TextoLongoTest : public ComBanco
 TEST_F(TextoLongoTest, TextoMaiorQueAColunaFalhaComOPrefixoDaOperacao)
 {
     const qint32 id = banco.insereCupom();
-    ASSERT_TRUE(modulo.doReservaCupom(id, QStringLiteral("V"), QStringLiteral("900004019"), 1));
+    ASSERT_TRUE(modulo.fila.reserva(id, QStringLiteral("V"), QStringLiteral("900004019"), 1));
     const QVariantMap antes = banco.cupom(id);
     for (const qsizetype tamanho : {61, 32766, 65535, 65536, 65546, 131071}) {
         SCOPED_TRACE(tamanho);
         CasoErro caso{"finalizaCupom",
                       [id, tamanho](Tdm& m) {
-                          m.doFinalizaCupom(id, 1, autorizacao(QString(tamanho, u'9')), true);
+                          m.fila.finaliza(id, 1, autorizacao(QString(tamanho, u'9')), true);
                       },
                       kFinalizar};
         esperaPrefixo(caso, modulo, QStringLiteral("truncation"));
@@ -143,8 +142,8 @@ TEST_F(TextoLongoTest, BrancosAlemDaColunaSaoAparadosComoOServidorFaria)
 {
     const qint32 id = banco.insereCupom();
     const QString chave = QString(44, u'7');
-    ASSERT_TRUE(modulo.doReservaCupom(id, QStringLiteral("V"), QStringLiteral("900004019"), 1));
-    modulo.doFinalizaCupom(id, 1, autorizacao(chave + QString(70000, u' ')), true);
+    ASSERT_TRUE(modulo.fila.reserva(id, QStringLiteral("V"), QStringLiteral("900004019"), 1));
+    modulo.fila.finaliza(id, 1, autorizacao(chave + QString(70000, u' ')), true);
     EXPECT_EQ(banco.cupom(id).value(QStringLiteral("CHAVE")).toString(), chave.leftJustified(60));
 }
 

@@ -33,9 +33,9 @@ TEST_F(PontoDeVendaTest, CupomInseridoComSqlPuroECarregadoIgual)
 
     modulo.doCarregaFila(Letras::kVenda);
     ASSERT_EQ(modulo.qryCupom.RecordCount(), 1);
-    EXPECT_EQ(modulo
-                  .doReservaCupom(modulo.qryCupom.FieldByName(QStringLiteral("ID")).AsInteger(),
-                                  Letras::kVenda, QStringLiteral("900004019"), 1)
+    EXPECT_EQ(modulo.fila
+                  .reserva(modulo.qryCupom.FieldByName(QStringLiteral("ID")).AsInteger(),
+                           Letras::kVenda, QStringLiteral("900004019"), 1)
                   .documento,
               documento);
     EXPECT_EQ(modulo.qryCupom.FieldByName(QStringLiteral("N_VENDA")).AsString(),
@@ -52,7 +52,7 @@ TEST_F(PontoDeVendaTest, ResultadoGravadoELidoPeloPontoDeVenda)
     ASSERT_GT(id, 0) << saidaId.toStdString();
 
     const QString mensagem = QStringLiteral("Emitido com sucesso + conteúdo notificado – ação");
-    ASSERT_TRUE(modulo.doReservaCupom(id, Letras::kVenda, QStringLiteral("900004019"), 123456));
+    ASSERT_TRUE(modulo.fila.reserva(id, Letras::kVenda, QStringLiteral("900004019"), 123456));
     TResultadoCupom resultado;
     resultado.numero = 4321;
     resultado.serie = 900004019;
@@ -61,7 +61,7 @@ TEST_F(PontoDeVendaTest, ResultadoGravadoELidoPeloPontoDeVenda)
     resultado.chave = QStringLiteral("CFe35150861099008000141599000004019000043210");
     resultado.xml = QStringLiteral("<CFe>emitido por São Paulo</CFe>");
     resultado.mensagem = mensagem;
-    modulo.doFinalizaCupom(id, 123456, resultado, true);
+    modulo.fila.finaliza(id, 123456, resultado, true);
 
     const QString saida = banco.isql(
         QStringLiteral("SET LIST ON;\nSELECT STATUS_PROCESSAMENTO, STATUS_CUPOM, NUMERO_CUPOM, "

@@ -68,13 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoParado{"mudaCupomEmEspera",
                    [](Tdm& m) { m.doMudaCupomEmEspera(1, ComBanco::maisUmaTentativa); },
                    QStringLiteral("[ERRO AO INCREMENTAR TENTATIVAS]: ")},
-        CasoParado{"reservaCupom",
-                   [](Tdm& m) {
-                       m.doReservaCupom(1, QStringLiteral("V"), QStringLiteral("900004019"), 1);
-                   },
-                   QStringLiteral("[ERRO AO RESERVAR CUPOM]: ")},
+        CasoParado{
+            "reservaCupom",
+            [](Tdm& m) { m.fila.reserva(1, QStringLiteral("V"), QStringLiteral("900004019"), 1); },
+            QStringLiteral("[ERRO AO RESERVAR CUPOM]: ")},
         CasoParado{"finalizaCupomComErro",
-                   [](Tdm& m) { m.doFinalizaCupomComErro(1, 1, QStringLiteral("E"), true); },
+                   [](Tdm& m) { m.fila.finalizaComErro(1, 1, QStringLiteral("E"), true); },
                    QStringLiteral("[ERRO AO ATUALIZAR STATUS PROCESSAMENTO]: ")}),
     [](const auto& info) { return std::string(info.param.nome); });
 
@@ -97,11 +96,11 @@ TEST_F(ServidorTest, ReconectaDepoisQueOServidorReiniciaSemPerderAPercorrida)
               atual == primeiro ? segundo : primeiro);
 
     servidor("restart");
-    ASSERT_TRUE(modulo.doReservaCupom(segundo, Letras::kVenda, QStringLiteral("900004019"), 1));
+    ASSERT_TRUE(modulo.fila.reserva(segundo, Letras::kVenda, QStringLiteral("900004019"), 1));
     TResultadoCupom autorizacao;
     autorizacao.numero = 1;
     autorizacao.retorno = 6000;
-    modulo.doFinalizaCupom(segundo, 1, autorizacao, true);
+    modulo.fila.finaliza(segundo, 1, autorizacao, true);
     modulo.doCarregaFila(Letras::kVenda);
     EXPECT_EQ(coluna(modulo.qryCupom, QStringLiteral("ID")),
               QStringList{QString::number(primeiro)});

@@ -44,7 +44,7 @@ TEST_P(ValoresTest, DocumentoEMensagemVoltamIguais)
         EXPECT_TRUE(modulo.qryCupom.IsEmpty());
     else
         EXPECT_EQ(modulo.qryCupom.RecordCount(), 2);
-    const TReserva reserva = modulo.doReservaCupom(id, Letras::kVenda, kSerie, 1);
+    const TReserva reserva = modulo.fila.reserva(id, Letras::kVenda, kSerie, 1);
     ASSERT_TRUE(reserva);
     EXPECT_EQ(reserva.documento, valor);
 
@@ -56,14 +56,14 @@ TEST_P(ValoresTest, DocumentoEMensagemVoltamIguais)
     resultado.chave = valor.left(60);
     resultado.xml = valor;
     resultado.mensagem = valor;
-    modulo.doFinalizaCupom(id, 1, resultado, true);
+    modulo.fila.finaliza(id, 1, resultado, true);
     const QVariantMap linha = banco.cupom(id);
     EXPECT_EQ(linha.value(QStringLiteral("XML_AUTORIZADO")).toString(), valor);
     EXPECT_EQ(linha.value(QStringLiteral("MENSAGEM")).toString(), valor);
     EXPECT_EQ(linha.value(QStringLiteral("CHAVE")).toString(), valor.left(60));
 
-    ASSERT_TRUE(modulo.doReservaCupom(recusado, Letras::kVenda, kSerie, 2));
-    modulo.doFinalizaCupomComErro(recusado, 2, valor + QStringLiteral("!"), true);
+    ASSERT_TRUE(modulo.fila.reserva(recusado, Letras::kVenda, kSerie, 2));
+    modulo.fila.finalizaComErro(recusado, 2, valor + QStringLiteral("!"), true);
     EXPECT_EQ(banco.cupom(recusado).value(QStringLiteral("MENSAGEM")).toString(),
               valor + QStringLiteral("!"));
     EXPECT_EQ(banco.consulta(QStringLiteral("SELECT COUNT(*) AS N FROM TB_CUPOM"))
@@ -87,7 +87,7 @@ TEST_P(ValoresTest, NumeroDeSerieSoEncontraOAparelhoIgual)
     ASSERT_EQ(modulo.qryAparelhoSAT.RecordCount(), 1);
     EXPECT_EQ(modulo.qryAparelhoSAT.FieldByName(QStringLiteral("NUMERO_SERIE")).AsString(), serie);
 
-    ASSERT_TRUE(modulo.doReservaCupom(banco.insereCupom(), Letras::kVenda, serie, 1));
+    ASSERT_TRUE(modulo.fila.reserva(banco.insereCupom(), Letras::kVenda, serie, 1));
     EXPECT_EQ(banco.aparelho(id).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
     EXPECT_EQ(banco.aparelho(outro).value(QStringLiteral("AUTORIZACOES")).toInt(), 0);
 }

@@ -38,7 +38,7 @@ protected:
     // What the other monitor does with the row, through the operations it uses itself.
     void outroMonitorAtua(qint32 aId, const QString& aTipo)
     {
-        ASSERT_TRUE(outro.doReservaCupom(aId, aTipo, u"900000002"_s, 111));
+        ASSERT_TRUE(outro.fila.reserva(aId, aTipo, u"900000002"_s, 111));
         if (!GetParam().outroConclui)
             return;
         TResultadoCupom resultado;
@@ -49,7 +49,7 @@ protected:
         resultado.chave = kChaveDoOutro;
         resultado.xml = u"<CFe/>"_s;
         resultado.mensagem = u"Emitido com sucesso"_s;
-        outro.doFinalizaCupom(aId, 111, resultado, true);
+        outro.fila.finaliza(aId, 111, resultado, true);
     }
 
     Tdm outro{OutroMonitor::identidade(u"outro"_s)};

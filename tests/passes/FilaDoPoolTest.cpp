@@ -14,11 +14,15 @@
 namespace
 {
 
-QList<TVendaNaFila> vendas(int aQuantidade)
+QList<TCupomDaFila> vendas(int aQuantidade)
 {
-    QList<TVendaNaFila> lista;
-    for (int i = 0; i < aQuantidade; ++i)
-        lista.append({i + 1, QString::number(100 + i)});
+    QList<TCupomDaFila> lista;
+    for (int i = 0; i < aQuantidade; ++i) {
+        TCupomDaFila venda;
+        venda.id = i + 1;
+        venda.nVenda = QString::number(100 + i);
+        lista.append(venda);
+    }
     return lista;
 }
 
@@ -40,7 +44,7 @@ TEST(FilaDoPool, EachSaleEndsWithExactlyOneWorkerWhileWorkersHandSalesBack)
             threads.reserve(static_cast<std::size_t>(c.trabalhadores));
             for (int k = 0; k < c.trabalhadores; ++k)
                 threads.emplace_back([&, k] {
-                    while (const std::optional<TVendaNaFila> venda =
+                    while (const std::optional<TCupomDaFila> venda =
                                fila.proxima(static_cast<std::size_t>(k))) {
                         // Every third sale is handed back once, as by a busy device.
                         if (venda->id % 3 == 0 && !devolvida[venda->id].exchange(true)) {
@@ -92,14 +96,14 @@ TEST(FilaDoPool, AWorkerThatFindsNothingWaitsForTheSaleInAnotherWorkersHands)
     for (const Caso c : {Caso{"handed back", true}, Caso{"sent", false}}) {
         SCOPED_TRACE(c.nome);
         TFilaDoPool fila(vendas(1), 2);
-        const TVendaNaFila emMaos = *fila.proxima(0);
-        std::future<std::optional<TVendaNaFila>> doSegundo =
+        const TCupomDaFila emMaos = *fila.proxima(0);
+        std::future<std::optional<TCupomDaFila>> doSegundo =
             std::async(std::launch::async, [&fila] { return fila.proxima(1); });
         if (c.devolvida)
             fila.devolve(emMaos);
         else
             fila.conclui();
-        const std::optional<TVendaNaFila> segundo = doSegundo.get();
+        const std::optional<TCupomDaFila> segundo = doSegundo.get();
         EXPECT_EQ(segundo.has_value(), c.devolvida);
         if (segundo)
             fila.conclui();
@@ -110,8 +114,8 @@ TEST(FilaDoPool, AWorkerThatFindsNothingWaitsForTheSaleInAnotherWorkersHands)
 TEST(FilaDoPool, ASaleHandedBackComesNextAndRemainsInTheQueuesOrder)
 {
     TFilaDoPool fila(vendas(4), 1);
-    const TVendaNaFila primeira = *fila.proxima(0);
-    const TVendaNaFila segunda = *fila.proxima(0);
+    const TCupomDaFila primeira = *fila.proxima(0);
+    const TCupomDaFila segunda = *fila.proxima(0);
     fila.devolve(segunda);
     fila.devolve(primeira);
     EXPECT_EQ(fila.restantes(), (QList<qint32>{1, 2, 3, 4}));
@@ -122,7 +126,7 @@ TEST(FilaDoPool, ASaleHandedBackComesNextAndRemainsInTheQueuesOrder)
 TEST(FilaDoPool, AnEndedQueueReleasesAWaitingWorkerAndGivesNoMoreSales)
 {
     TFilaDoPool fila(vendas(3), 2);
-    std::optional<TVendaNaFila> doSegundo = TVendaNaFila{};
+    std::optional<TCupomDaFila> doSegundo = TCupomDaFila{};
     {
         // Worker 1 waits for worker 0, which never comes.
         std::jthread segundo([&] { doSegundo = fila.proxima(1); });

@@ -305,11 +305,15 @@ TEST_F(ConfiguraSAT, EmptySerialUsesTheRowUnderTheCursor)
     modSat->doConfiguraSAT(QString());
     EXPECT_EQ(modSat->satDriver.NomeDLL, outro.caminhoBiblioteca());
 
-    // The activation code is read from whatever row is current when the driver asks.
+    // The activation code is the one of the device set up, wherever the cursor moves next: a
+    // device is never sent another device's code.
     QByteArray codigo;
     modSat->satDriverGetcodigoDeAtivacao(codigo);
     EXPECT_EQ(codigo, "87654321");
     modDados->qryAparelhoSAT.First();
+    modSat->satDriverGetcodigoDeAtivacao(codigo);
+    EXPECT_EQ(codigo, "87654321");
+    modSat->doConfiguraSAT(QString());
     modSat->satDriverGetcodigoDeAtivacao(codigo);
     EXPECT_EQ(codigo, "12345678");
 }
@@ -320,7 +324,7 @@ TEST_F(ConfiguraSAT, EventsHandOverEightBitText)
     ConfiguracaoDeTeste c;
     c.assinatura = u"ASSINATURA Ç"_s;
     c.grava();
-    modDados->doCarregaAparelhoEspecifico(kSerie);
+    modSat->doConfiguraSAT(kSerie);
 
     QByteArray codigo;
     modSat->satDriverGetcodigoDeAtivacao(codigo);

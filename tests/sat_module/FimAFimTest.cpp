@@ -37,7 +37,7 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
     ASSERT_TRUE(modSat->doAparelhoEstaLivre());
     // The claim, the call and the end of the row, as the sales pass makes them.
     const qint32 sessao = modSat->doReservaSessao(modDados->doSessoesRecentes(kSerie));
-    const TReserva reserva = modDados->doReservaCupom(idDaVenda, u"V"_s, kSerie, sessao);
+    const TReserva reserva = modDados->fila.reserva(idDaVenda, u"V"_s, kSerie, sessao);
     ASSERT_TRUE(reserva);
     modSat->doAutorizaCupom(reserva.documento);
     EXPECT_EQ(modSat->NumeroSessao(), sessao);
@@ -49,7 +49,7 @@ TEST_P(DoQueueAoCupom, SaleIsAuthorisedAndThenCancelled)
     resultado.chave = modSat->ChaveCupom();
     resultado.xml = modSat->XMLAutorizado();
     resultado.mensagem = modSat->Mensagem();
-    modDados->doFinalizaCupom(idDaVenda, sessao, resultado, true);
+    modDados->fila.finaliza(idDaVenda, sessao, resultado, true);
 
     EXPECT_EQ(modSat->Retorno(), 6000);
     const QString chave = modSat->ChaveCupom();

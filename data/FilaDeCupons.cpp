@@ -1,6 +1,5 @@
-// The operations of the persistence module on coupons that go to a device: the claim written
-// before the device is called, the single transaction that ends a row, and what the recovery
-// of an interrupted call reads and writes.
+#include "data/FilaDeCupons.h"
+
 #include "common/Erro.h"
 #include "common/PontosDeMorte.h"
 #include "data/AparelhosDoMonitor.h"
@@ -127,16 +126,68 @@ void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 a
 
 } // namespace
 
-TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
-                             qint32 aSessao)
+QString TCupomDaFila::descricao() const
 {
-    const auto entrada = m_uso.entra();
+    const QString venda = QStringLiteral("Venda ") + nVenda;
+    return tipo == Letras::kCancelamento ? QStringLiteral("Cancelamento da ") + venda : venda;
+}
+
+TCupomEmEspera TCupomDaFila::comoEmEspera() const
+{
+    TCupomEmEspera cupom;
+    cupom.tipo = tipo;
+    cupom.chave = chave;
+    cupom.statusCupom = statusCupom;
+    cupom.retorno = retorno;
+    cupom.tamanho = tamanho;
+    return cupom;
+}
+
+QString TCupomEmAndamento::descricao() const
+{
+    const QString venda = QStringLiteral("Venda ") + nVenda;
+    return tipo == Letras::kCancelamento ? QStringLiteral("Cancelamento da ") + venda : venda;
+}
+
+TCupomDaFila cupomDaFila(const TConsulta& aLinha)
+{
+    TCupomDaFila cupom;
+    cupom.id = aLinha.FieldByName(QStringLiteral("ID")).AsInteger();
+    cupom.tipo = aLinha.FieldByName(QStringLiteral("TIPO_CUPOM")).AsString();
+    cupom.nVenda = aLinha.FieldByName(QStringLiteral("N_VENDA")).AsString();
+    cupom.numeroSerieSat = aLinha.FieldByName(QStringLiteral("NUMERO_SERIE_SAT")).AsString();
+    cupom.numeroCaixa = aLinha.FieldByName(QStringLiteral("NUMERO_CAIXA")).AsInteger();
+    cupom.chave = aLinha.FieldByName(QStringLiteral("CHAVE")).AsString();
+    cupom.statusCupom = aLinha.FieldByName(QStringLiteral("STATUS_CUPOM")).AsString();
+    cupom.retorno = aLinha.FieldByName(QStringLiteral("CODIGO_RETORNO")).AsInteger();
+    cupom.tamanho = aLinha.FieldByName(QStringLiteral("TAMANHO")).AsLargeInt();
+    return cupom;
+}
+
+TFilaDeCupons::TFilaDeCupons(Tdm& aDm)
+    : m_dm(aDm)
+{
+}
+
+QList<TCupomDaFila> TFilaDeCupons::aguardando(const QString& aTipoCupom)
+{
+    m_dm.doCarregaFila(aTipoCupom);
+    QList<TCupomDaFila> cupons;
+    for (TConsulta& fila = m_dm.qryCupom; !fila.Eof(); fila.Next())
+        cupons.append(cupomDaFila(fila));
+    return cupons;
+}
+
+TReserva TFilaDeCupons::reserva(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
+                                qint32 aSessao)
+{
+    const auto entrada = m_dm.uso().entra();
     TReserva reserva;
     comPrefixo(kErroReservar, [&] {
         try {
-            conexao.executa([&](TConexao::Trabalho& t) {
+            m_dm.conexao.executa([&](TConexao::Trabalho& t) {
                 reserva = TReserva();
-                TComando trava(conexao, kSqlTravaCupom);
+                TComando trava(m_dm.conexao, kSqlTravaCupom);
                 trava.inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("STATUS"), Letras::kAguardando);
@@ -148,7 +199,7 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                     return;
                 const TMudancaNaEspera encerramento = encerramentoSemEnvio(cupom);
                 if (!encerramento.vazia()) {
-                    TComando(conexao, kSqlEncerraSemEnvio)
+                    TComando(m_dm.conexao, kSqlEncerraSemEnvio)
                         .inteiro(QStringLiteral("MAIS"), encerramento.maisTentativas)
                         .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                         .texto(QStringLiteral("CUPOM"), encerramento.statusCupom)
@@ -161,15 +212,15 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                 }
                 // The device's row is locked before its claims are counted: of two claims on one
                 // device at once, the second waits and then fails as disputed.
-                TComando(conexao, kSqlTravaAparelho)
+                TComando(m_dm.conexao, kSqlTravaAparelho)
                     .texto(QStringLiteral("SERIE"), aNumeroSerie)
                     .executaEm(t);
-                reserva.posse = assumeAparelhoEm(t, aNumeroSerie);
+                reserva.posse = m_dm.assumeAparelhoEm(t, aNumeroSerie);
                 if (!reserva.posse.nossa) {
                     reserva.situacao = TReserva::TSituacao::DeOutroMonitor;
                     return;
                 }
-                TComando pendentes(conexao, kSqlReivindicacoesDoAparelho);
+                TComando pendentes(m_dm.conexao, kSqlReivindicacoesDoAparelho);
                 if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
                         .executaEm(t)
                         .Fields(0)
@@ -177,7 +228,7 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                     reserva.situacao = TReserva::TSituacao::AparelhoPendente;
                     return;
                 }
-                TComando falhas(conexao, kSqlFalhasDoAparelho);
+                TComando falhas(m_dm.conexao, kSqlFalhasDoAparelho);
                 const TConsulta& contadas = falhas.texto(QStringLiteral("SERIE"), aNumeroSerie)
                                                 .inteiro(QStringLiteral("ID"), aId)
                                                 .executaEm(t);
@@ -186,18 +237,18 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
                     reserva.falhas = contadas.Fields(0).AsInteger();
                     return;
                 }
-                TComando documento(conexao, kSqlDocumento);
+                TComando documento(m_dm.conexao, kSqlDocumento);
                 const QString xml =
                     documento.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
-                TComando(conexao, kSqlInsereAndamento)
+                TComando(m_dm.conexao, kSqlInsereAndamento)
                     .inteiro(QStringLiteral("ID"), aId)
                     .texto(QStringLiteral("TIPO"), aTipoCupom)
                     .texto(QStringLiteral("SERIE"), aNumeroSerie)
                     .inteiro(QStringLiteral("SESSAO"), aSessao)
-                    .texto(QStringLiteral("DONO"), identidade().dono)
+                    .texto(QStringLiteral("DONO"), m_dm.identidade().dono)
                     .executaEm(t);
-                registraSessao(t, aNumeroSerie, aSessao);
-                TComando(conexao, kSqlIncrementaAutorizacoes)
+                m_dm.registraSessao(t, aNumeroSerie, aSessao);
+                TComando(m_dm.conexao, kSqlIncrementaAutorizacoes)
                     .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
                     .executaEm(t);
                 reserva.situacao = TReserva::TSituacao::Reservado;
@@ -212,13 +263,13 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
     return reserva;
 }
 
-void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
-                          bool aContaTentativa)
+void TFilaDeCupons::finaliza(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
+                             bool aContaTentativa)
 {
-    const auto entrada = m_uso.entra();
+    const auto entrada = m_dm.uso().entra();
     try {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando fim(conexao, kSqlFinaliza);
+        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
+            TComando fim(m_dm.conexao, kSqlFinaliza);
             fim.inteiro(QStringLiteral("NUMERO"), aResultado.numero)
                 .texto(QStringLiteral("CHAVE"), aResultado.chave)
                 .texto(QStringLiteral("XML"), aResultado.xml)
@@ -233,10 +284,10 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
                 .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
             exigeAguardando(fim.executaEm(t), aId);
             // The device answered a fiscal call: its next failure starts a quarantine afresh.
-            TComando(conexao, kSqlFimDaQuarentenaDoCupom)
+            TComando(m_dm.conexao, kSqlFimDaQuarentenaDoCupom)
                 .inteiro(QStringLiteral("ID"), aId)
                 .executaEm(t);
-            removeAndamento(conexao, t, aId, aSessaoReservada);
+            removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
             PontosDeMorte::passa(PontosDeMorte::kAntesDoFim);
         });
     } catch (const std::bad_alloc&) {
@@ -251,13 +302,13 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
     }
 }
 
-void Tdm::doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
-                                 bool aContaTentativa)
+void TFilaDeCupons::finalizaComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
+                                    bool aContaTentativa)
 {
-    const auto entrada = m_uso.entra();
+    const auto entrada = m_dm.uso().entra();
     comPrefixo(kErroAtualizarStatus, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando fim(conexao, kSqlFinalizaComErro);
+        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
+            TComando fim(m_dm.conexao, kSqlFinalizaComErro);
             fim.texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kErro)
                 .texto(QStringLiteral("MENSAGEM"), aMensagem)
@@ -265,28 +316,28 @@ void Tdm::doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QStr
                 .inteiro(QStringLiteral("ID"), aId)
                 .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
             exigeAguardando(fim.executaEm(t), aId);
-            removeAndamento(conexao, t, aId, aSessaoReservada);
+            removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
         });
     });
 }
 
-QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
-                                         const TResultadoCupom& aResultado, bool aContaTentativa,
-                                         const QString& aMensagem)
+QStringList TFilaDeCupons::finalizaEmPartes(qint32 aId, qint32 aSessaoReservada,
+                                            const TResultadoCupom& aResultado, bool aContaTentativa,
+                                            const QString& aMensagem)
 {
-    const auto entrada = m_uso.entra();
+    const auto entrada = m_dm.uso().entra();
     QStringList naoGravados;
     comPrefixo(kErroAtualizarDados, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
             naoGravados.clear();
-            TComando fim(conexao, kSqlFinalizaEmPartes);
+            TComando fim(m_dm.conexao, kSqlFinalizaEmPartes);
             fim.texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
                 .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
                 .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
                 .inteiro(QStringLiteral("ID"), aId)
                 .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
             exigeAguardando(fim.executaEm(t), aId);
-            removeAndamento(conexao, t, aId, aSessaoReservada);
+            removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
             // Each statement that fails is undone alone (the server's statement savepoint), and
             // the transaction goes on with the next column.
             const auto grava = [&](const QString& aColuna,
@@ -296,7 +347,7 @@ QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
                     return;
                 }
                 TComando coluna(
-                    conexao,
+                    m_dm.conexao,
                     QStringLiteral("UPDATE TB_CUPOM SET %1 = :VALOR WHERE ID = :ID").arg(aColuna));
                 coluna.inteiro(QStringLiteral("ID"), aId);
                 aLiga(coluna);
@@ -338,7 +389,7 @@ QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
                 // The message itself was refused (a character the database cannot hold): a plain
                 // one that names the same columns.
                 naoGravados.removeLast();
-                TComando(conexao,
+                TComando(m_dm.conexao,
                          QStringLiteral("UPDATE TB_CUPOM SET MENSAGEM = :VALOR WHERE ID = :ID"))
                     .texto(QStringLiteral("VALOR"),
                            QStringLiteral("CUPOM AUTORIZADO PELO APARELHO; NAO GRAVADO: ") +
@@ -353,13 +404,13 @@ QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
     return naoGravados;
 }
 
-QString Tdm::doDocumentoDoCupom(qint32 aId)
+QString TFilaDeCupons::documento(qint32 aId)
 {
-    const auto entrada = m_uso.entra();
+    const auto entrada = m_dm.uso().entra();
     QString documento;
     comPrefixo(kErroEmAndamento, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
-            TComando consulta(conexao, kSqlDocumento);
+        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
+            TComando consulta(m_dm.conexao, kSqlDocumento);
             documento =
                 consulta.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
         });
@@ -367,27 +418,39 @@ QString Tdm::doDocumentoDoCupom(qint32 aId)
     return documento;
 }
 
-void Tdm::doLiberaCupom(qint32 aId, qint32 aSessaoReservada)
+void TFilaDeCupons::libera(qint32 aId, qint32 aSessaoReservada)
 {
-    const auto entrada = m_uso.entra();
+    const auto entrada = m_dm.uso().entra();
     comPrefixo(kErroLiberar, [&] {
-        conexao.executa(
-            [&](TConexao::Trabalho& t) { removeAndamento(conexao, t, aId, aSessaoReservada); });
+        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
+            removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
+        });
     });
 }
 
-void Tdm::doCarregaCuponsEmAndamento()
+QList<TCupomEmAndamento> TFilaDeCupons::emAndamento()
 {
-    const auto entrada = m_uso.entra();
+    const auto entrada = m_dm.uso().entra();
+    QList<TCupomEmAndamento> reivindicacoes;
     comPrefixo(kErroEmAndamento, [&] {
         // Only the monitor that drives a device can ask it what became of its coupons.
         const QStringList aparelhos = AparelhosDoMonitor::le();
-        qryEmAndamento.Close();
-        qryEmAndamento.setSQL(kSqlEmAndamento.arg(
+        TConsulta consulta(m_dm.conexao);
+        consulta.setSQL(kSqlEmAndamento.arg(
             AparelhosDoMonitor::filtro(QStringLiteral("E.NUMERO_SERIE"), aparelhos)));
-        AparelhosDoMonitor::liga(qryEmAndamento, aparelhos);
-        qryEmAndamento.ParamByName(QStringLiteral("DONO")).setAsString(identidade().dono);
-        qryEmAndamento.Open();
-        qryEmAndamento.First();
+        AparelhosDoMonitor::liga(consulta, aparelhos);
+        consulta.ParamByName(QStringLiteral("DONO")).setAsString(m_dm.identidade().dono);
+        consulta.Open();
+        for (; !consulta.Eof(); consulta.Next()) {
+            TCupomEmAndamento cupom;
+            cupom.idCupom = consulta.Fields(0).AsInteger();
+            cupom.tipo = consulta.Fields(1).AsString();
+            cupom.numeroSerie = consulta.Fields(2).AsString();
+            cupom.sessao = consulta.Fields(3).AsInteger();
+            cupom.nVenda = consulta.Fields(4).AsString();
+            cupom.falhas = consulta.Fields(5).AsInteger();
+            reivindicacoes.append(cupom);
+        }
     });
+    return reivindicacoes;
 }

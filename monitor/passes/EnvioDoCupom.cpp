@@ -1,0 +1,89 @@
+#include "monitor/passes/EnvioDoCupom.h"
+
+#include "common/Erro.h"
+#include "common/PontosDeMorte.h"
+#include "data/DataModule.h"
+#include "data/Letras.h"
+#include "monitor/LogMonitor.h"
+#include "monitor/passes/ConclusaoDoCupom.h"
+#include "monitor/passes/EncerramentoSemEnvio.h"
+#include "monitor/passes/TextosDosPasses.h"
+#include "sat/DataModuleSAT.h"
+
+using namespace Qt::StringLiterals;
+using namespace TextosDosPasses;
+
+TEnvioDoCupom::TEnvioDoCupom(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
+                             const QString& aPrefixoDeErro)
+    : m_dm(aDm)
+    , m_sat(aSat)
+    , m_log(aLog)
+    , m_prefixoDeErro(aPrefixoDeErro)
+{
+}
+
+TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
+                                              const QString& aNumeroSerie)
+{
+    const bool venda = aCupom.tipo == Letras::kVenda;
+    TConclusaoDoCupom::TCupom cupom;
+    cupom.id = aCupom.id;
+    cupom.tipo = aCupom.tipo;
+    cupom.descricao = aCupom.descricao();
+    cupom.numeroSerie = aNumeroSerie;
+    cupom.contaTentativa = venda;
+    cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(aNumeroSerie));
+    const TReserva reserva = m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, cupom.sessao);
+    if (!reserva)
+        return naoReservado(reserva, aCupom, aNumeroSerie, cupom.sessao);
+
+    PontosDeMorte::passa(PontosDeMorte::kReservaGravada);
+    TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
+    try {
+        m_log.doAdicionaLog((venda ? u"Autorizando Venda "_s : u"Cancelando Venda "_s) +
+                            aCupom.nVenda + u" ..."_s);
+        PontosDeMorte::passa(PontosDeMorte::kAntesDaChamada);
+        m_sat.doEnviaCupom(aCupom.tipo, *reserva);
+    } catch (const EVorantis& e) {
+        const bool quebrou = m_sat.AparelhoQuebrou();
+        conclusao.trataFalha(cupom, e.mensagem());
+        if (!quebrou)
+            return TDesfecho::Tratado;
+        m_log.doAdicionaLog(postoEmQuarentena(
+            aNumeroSerie, m_dm.doQuarentenaDoAparelho(aNumeroSerie, umaLinha(e.mensagem()))));
+        return TDesfecho::Afastado;
+    }
+    PontosDeMorte::passa(PontosDeMorte::kRespostaRecebida);
+    m_log.doAdicionaLog(kGravandoDados);
+    conclusao.gravaAutorizacao(cupom);
+    PontosDeMorte::passa(PontosDeMorte::kFimGravado);
+    return TDesfecho::Tratado;
+}
+
+TEnvioDoCupom::TDesfecho TEnvioDoCupom::naoReservado(const TReserva& aReserva,
+                                                     const TCupomDaFila& aCupom,
+                                                     const QString& aNumeroSerie, qint32 aSessao)
+{
+    switch (aReserva.situacao) {
+    case TReserva::TSituacao::Bloqueado:
+        m_log.doAdicionaLog(m_prefixoDeErro + falhasDaBiblioteca(aNumeroSerie, aReserva.falhas,
+                                                                 aCupom.descricao()));
+        return TDesfecho::NaoEnviado;
+    case TReserva::TSituacao::AparelhoPendente:
+        m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, aSessao));
+        return TDesfecho::NaoEnviado;
+    case TReserva::TSituacao::DeOutroMonitor:
+        m_log.doAdicionaLog(
+            deOutroMonitor(aNumeroSerie, aReserva.posse.outroDono, aReserva.posse.segundos));
+        return TDesfecho::NaoEnviado;
+    case TReserva::TSituacao::Encerrado:
+        m_log.doAdicionaLog(EncerramentoSemEnvio::linha(m_prefixoDeErro, aCupom.descricao(),
+                                                        aReserva.encerramento));
+        return TDesfecho::Tratado;
+    case TReserva::TSituacao::NaoAguarda:
+    case TReserva::TSituacao::Reservado:
+        break;
+    }
+    m_log.doAdicionaLog(emOutroMonitor(aCupom.descricao()));
+    return TDesfecho::Tratado;
+}

@@ -231,6 +231,18 @@ void BM_ReservaEFinalizaCupomComErro(benchmark::State& state)
 }
 BENCHMARK(BM_ReservaEFinalizaCupomComErro)->Unit(benchmark::kMicrosecond);
 
+// What a pass reads about a device before each sale: its quarantine, claims and lease, and the
+// sessions a new one is drawn outside of.
+void BM_LeiturasAntesDeUmaVenda(benchmark::State& state)
+{
+    Tdm& dm = ambiente().modulo;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dm.doSituacaoDoAparelho(kSerie));
+        benchmark::DoNotOptimize(dm.doSessoesRecentes(kSerie));
+    }
+}
+BENCHMARK(BM_LeiturasAntesDeUmaVenda)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

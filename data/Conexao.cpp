@@ -49,13 +49,13 @@ QByteArray TConexao::montaDpb(bool criacao) const
     });
 }
 
-QByteArray TConexao::montaTpb() const
+QByteArray TConexao::montaTpb(TAcesso aAcesso) const
 {
     Fb::Status st;
     return Fb::chama([&] {
         Fb::Ref<Firebird::IXpbBuilder> tpb(
             Fb::util()->getXpbBuilder(&st, Firebird::IXpbBuilder::TPB, nullptr, 0));
-        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, aAcesso == TAcesso::Leitura ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
         tpb->insertTag(&st, isc_tpb_wait);
@@ -68,13 +68,15 @@ void TConexao::setLockTimeout(int segundos)
 {
     m_timeoutBloqueio = segundos;
     m_tpb.clear();
+    m_tpbLeitura.clear();
 }
 
-const QByteArray& TConexao::tpb()
+const QByteArray& TConexao::tpb(TAcesso aAcesso)
 {
-    if (m_tpb.isEmpty())
-        m_tpb = montaTpb();
-    return m_tpb;
+    QByteArray& tpb = aAcesso == TAcesso::Leitura ? m_tpbLeitura : m_tpb;
+    if (tpb.isEmpty())
+        tpb = montaTpb(aAcesso);
+    return tpb;
 }
 
 void TConexao::Open()
@@ -113,6 +115,7 @@ void TConexao::CreateDatabase()
 
 void TConexao::Close()
 {
+    m_preparados.esqueceTodos();
     if (!m_anexo)
         return;
     Firebird::CheckStatusWrapper st(Fb::master()->getStatus());
@@ -124,9 +127,10 @@ void TConexao::Close()
     st.dispose();
 }
 
-void TConexao::executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Trabalho& estado)
+void TConexao::executaUmaVez(TAcesso aAcesso, const std::function<void(Trabalho&)>& trabalho,
+                             Trabalho& estado)
 {
-    const QByteArray& tpb = this->tpb();
+    const QByteArray& tpb = this->tpb(aAcesso);
     Fb::Status st;
     Fb::Ref<Firebird::ITransaction> transacao;
     Fb::chama([&] {
@@ -152,11 +156,21 @@ void TConexao::executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Tra
 
 void TConexao::executa(const std::function<void(Trabalho&)>& trabalho)
 {
+    executaCom(TAcesso::Escrita, trabalho);
+}
+
+void TConexao::le(const std::function<void(Trabalho&)>& trabalho)
+{
+    executaCom(TAcesso::Leitura, trabalho);
+}
+
+void TConexao::executaCom(TAcesso aAcesso, const std::function<void(Trabalho&)>& trabalho)
+{
     const bool jaAberta = Connected();
     Open();
     Trabalho estado{nullptr, nullptr};
     try {
-        executaUmaVez(trabalho, estado);
+        executaUmaVez(aAcesso, trabalho, estado);
         return;
     } catch (const Fb::EFirebird& e) {
         if (!e.conexaoPerdida())
@@ -167,5 +181,5 @@ void TConexao::executa(const std::function<void(Trabalho&)>& trabalho)
     }
     Open();
     Trabalho novo{nullptr, nullptr};
-    executaUmaVez(trabalho, novo);
+    executaUmaVez(aAcesso, trabalho, novo);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ComandosPreparados.h"
 #include "data/Firebird.h"
 
 #include <QByteArray>
@@ -60,13 +61,24 @@ public:
     // before anything that changes data was sent, it is opened again once and the work runs
     // again; otherwise the failure is raised and the next statement reconnects.
     void executa(const std::function<void(Trabalho&)>& trabalho);
+    // The same in a read-only transaction, which costs the server far less to start and end;
+    // for work that only reads.
+    void le(const std::function<void(Trabalho&)>& trabalho);
+
+    // The statements this attachment keeps prepared (see TComandosPreparados).
+    TComandosPreparados& preparados() { return m_preparados; }
+    // The next statements are prepared afresh, seeing the database as it is now.
+    void esqueceComandos() { m_preparados.esqueceTodos(); }
 
 private:
-    void executaUmaVez(const std::function<void(Trabalho&)>& trabalho, Trabalho& estado);
+    enum class TAcesso { Escrita, Leitura };
+    void executaCom(TAcesso aAcesso, const std::function<void(Trabalho&)>& trabalho);
+    void executaUmaVez(TAcesso aAcesso, const std::function<void(Trabalho&)>& trabalho,
+                       Trabalho& estado);
     QByteArray montaDpb(bool criacao) const;
     QByteArray destino() const;
-    QByteArray montaTpb() const;
-    const QByteArray& tpb();
+    QByteArray montaTpb(TAcesso aAcesso) const;
+    const QByteArray& tpb(TAcesso aAcesso);
 
     QString m_database;
     QString m_usuario;
@@ -76,5 +88,8 @@ private:
     int m_timeoutBloqueio = 10;
     // The transaction parameters, built once for every statement that follows.
     QByteArray m_tpb;
+    QByteArray m_tpbLeitura;
+    // Released before the attachment they belong to.
+    TComandosPreparados m_preparados;
     Fb::Ref<Firebird::IAttachment> m_anexo;
 };

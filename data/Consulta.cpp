@@ -35,6 +35,11 @@ void TConsulta::Open()
     roda(true);
 }
 
+void TConsulta::Le()
+{
+    roda(true, true);
+}
+
 void TConsulta::ExecSQL()
 {
     roda(false);
@@ -56,10 +61,16 @@ void TConsulta::clearFields()
     m_ativa = false;
 }
 
-void TConsulta::roda(bool exigeLinhas)
+void TConsulta::roda(bool exigeLinhas, bool soLeitura)
 {
     Close();
-    m_conexao.executa([&](TConexao::Trabalho& t) { rodaEm(t, exigeLinhas); });
+    const auto trabalho = [&](TConexao::Trabalho& t) {
+        rodaEm(t, exigeLinhas);
+    };
+    if (soLeitura)
+        m_conexao.le(trabalho);
+    else
+        m_conexao.executa(trabalho);
 }
 
 void TConsulta::ExecSQLEm(TConexao::Trabalho& aTrabalho)
@@ -81,38 +92,40 @@ void TConsulta::rodaEm(TConexao::Trabalho& t, bool exigeLinhas)
     QList<TColuna> colunas;
     QList<QList<TValor>> linhas;
     qint64 afetadas = 0;
+    TComandosPreparados::TPreparado& preparado =
+        m_conexao.preparados().obtem(t.anexo, t.transacao, texto);
     Fb::Status st;
-    Fb::chama([&] {
-        Fb::Ref<Firebird::IStatement> comando(t.anexo->prepare(
-            &st, t.transacao, static_cast<unsigned>(texto.size()), texto.constData(),
-            SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-        Fb::Ref<Firebird::IMessageMetadata> entradaDescrita(comando->getInputMetadata(&st));
-        Fb::Ref<Firebird::IMessageMetadata> saidaDescrita(comando->getOutputMetadata(&st));
-        TLeitorDeLinha leitor(saidaDescrita.get());
-        if (exigeLinhas && !leitor.temColunas())
-            throw EVorantis(QStringLiteral("O comando não devolve linhas"));
-        TMensagemEntrada entrada(entradaDescrita.get(), valores, t.anexo, t.transacao);
-        colunas = leitor.colunas();
-
-        if (comando->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
-            Fb::Ref<Firebird::IResultSet> cursor(comando->openCursor(
-                &st, t.transacao, entrada.metadados(), entrada.buffer(), leitor.metadados(), 0));
-            while (cursor->fetchNext(&st, leitor.buffer()) == Firebird::IStatus::RESULT_OK)
-                linhas.append(leitor.le(t.anexo, t.transacao));
-            cursor->close(&st);
-            cursor.solta();
-        } else {
-            t.enviado = true;
-            comando->execute(&st, t.transacao, entrada.metadados(), entrada.buffer(),
-                             leitor.temColunas() ? leitor.metadados() : nullptr,
-                             leitor.temColunas() ? leitor.buffer() : nullptr);
-            if (leitor.temColunas())
-                linhas.append(leitor.le(t.anexo, t.transacao));
-            afetadas = static_cast<qint64>(comando->getAffectedRecords(&st));
-        }
-        comando->free(&st);
-        comando.solta();
-    });
+    try {
+        Fb::chama([&] {
+            TLeitorDeLinha leitor(preparado.saida.get());
+            if (exigeLinhas && !leitor.temColunas())
+                throw EVorantis(QStringLiteral("O comando não devolve linhas"));
+            TMensagemEntrada entrada(preparado.entrada.get(), valores, t.anexo, t.transacao);
+            colunas = leitor.colunas();
+            Firebird::IStatement* comando = preparado.comando.get();
+            if (preparado.temCursor) {
+                Fb::Ref<Firebird::IResultSet> cursor(
+                    comando->openCursor(&st, t.transacao, entrada.metadados(), entrada.buffer(),
+                                        leitor.metadados(), 0));
+                while (cursor->fetchNext(&st, leitor.buffer()) == Firebird::IStatus::RESULT_OK)
+                    linhas.append(leitor.le(t.anexo, t.transacao));
+                cursor->close(&st);
+                cursor.solta();
+            } else {
+                t.enviado = true;
+                comando->execute(&st, t.transacao, entrada.metadados(), entrada.buffer(),
+                                 leitor.temColunas() ? leitor.metadados() : nullptr,
+                                 leitor.temColunas() ? leitor.buffer() : nullptr);
+                if (leitor.temColunas())
+                    linhas.append(leitor.le(t.anexo, t.transacao));
+                afetadas = static_cast<qint64>(comando->getAffectedRecords(&st));
+            }
+        });
+    } catch (const Fb::EFirebird&) {
+        // A statement the server refused may have been the one that was no longer valid.
+        m_conexao.preparados().esquece(texto);
+        throw;
+    }
 
     m_colunas = colunas;
     m_linhas = linhas;

@@ -32,6 +32,8 @@ public:
 
     // Runs a statement that returns rows and moves to the first row.
     void Open();
+    // The same for a statement that only reads, in a read-only transaction.
+    void Le();
     // Runs any statement; rows it returns (INSERT ... RETURNING) are kept as by Open.
     void ExecSQL();
     // Runs any statement inside a transaction that the caller holds (TConexao::executa), so that
@@ -60,7 +62,7 @@ public:
     int FieldCount() const { return static_cast<int>(m_colunas.size()); }
 
 private:
-    void roda(bool exigeLinhas);
+    void roda(bool exigeLinhas, bool soLeitura = false);
     void rodaEm(TConexao::Trabalho& aTrabalho, bool exigeLinhas);
     int indiceDaColuna(const QString& nome) const;
 

@@ -92,7 +92,7 @@ void Tdm::carrega(TConsulta& consulta, const QString& texto,
         for (const auto& [nome, valor] : parametros)
             consulta.ParamByName(nome).setAsString(valor);
         AparelhosDoMonitor::liga(consulta, aparelhos);
-        consulta.Open();
+        consulta.Le();
         consulta.First();
     });
 }

@@ -87,7 +87,7 @@ qint32 Tdm::doFalhasDoAparelho(const QString& aNumeroSerie, qint32 aId)
     const auto entrada = m_uso.entra();
     qint32 falhas = 0;
     comPrefixo(kErroFalhas, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        conexao.le([&](TConexao::Trabalho& t) {
             TComando consulta(conexao, kSqlFalhas);
             const TConsulta& linha = consulta.texto(QStringLiteral("SERIE"), aNumeroSerie)
                                          .inteiro(QStringLiteral("ID"), aId)
@@ -167,7 +167,7 @@ qint32 Tdm::doQuarentenaRestante(const QString& aNumeroSerie, QString* aMotivo)
     const auto entrada = m_uso.entra();
     qint32 restante = 0;
     comPrefixo(kErroQuarentena, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        conexao.le([&](TConexao::Trabalho& t) {
             TComando consulta(conexao, kSqlQuarentena);
             const TConsulta& linha =
                 consulta.texto(QStringLiteral("SERIE"), aNumeroSerie).executaEm(t);
@@ -186,7 +186,7 @@ Tdm::TSituacaoDoAparelho Tdm::doSituacaoDoAparelho(const QString& aNumeroSerie)
     const auto entrada = m_uso.entra();
     TSituacaoDoAparelho situacao;
     comPrefixo(kErroQuarentena, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        conexao.le([&](TConexao::Trabalho& t) {
             TComando consulta(conexao, kSqlSituacao);
             const TConsulta& linha = consulta.texto(QStringLiteral("SERIE"), aNumeroSerie)
                                          .texto(QStringLiteral("SERIE2"), aNumeroSerie)

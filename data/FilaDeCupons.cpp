@@ -409,7 +409,7 @@ QString TFilaDeCupons::documento(qint32 aId)
     const auto entrada = m_dm.uso().entra();
     QString documento;
     comPrefixo(kErroEmAndamento, [&] {
-        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
+        m_dm.conexao.le([&](TConexao::Trabalho& t) {
             TComando consulta(m_dm.conexao, kSqlDocumento);
             documento =
                 consulta.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
@@ -440,7 +440,7 @@ QList<TCupomEmAndamento> TFilaDeCupons::emAndamento()
             AparelhosDoMonitor::filtro(QStringLiteral("E.NUMERO_SERIE"), aparelhos)));
         AparelhosDoMonitor::liga(consulta, aparelhos);
         consulta.ParamByName(QStringLiteral("DONO")).setAsString(m_dm.identidade().dono);
-        consulta.Open();
+        consulta.Le();
         for (; !consulta.Eof(); consulta.Next()) {
             TCupomEmAndamento cupom;
             cupom.idCupom = consulta.Fields(0).AsInteger();

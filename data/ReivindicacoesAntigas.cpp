@@ -30,7 +30,7 @@ QList<TReivindicacaoAntiga> Tdm::doReivindicacoesAntigas(qint32 aSegundos)
     const auto entrada = m_uso.entra();
     QList<TReivindicacaoAntiga> antigas;
     comPrefixo(kErroAntigas, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        conexao.le([&](TConexao::Trabalho& t) {
             antigas.clear();
             TComando consulta(conexao, kSqlAntigas);
             for (TConsulta& linha =

@@ -49,7 +49,7 @@ QSet<qint32> Tdm::doSessoesRecentes(const QString& aNumeroSerie)
     const auto entrada = m_uso.entra();
     QSet<qint32> sessoes;
     comPrefixo(kErroSessoes, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        conexao.le([&](TConexao::Trabalho& t) {
             sessoes.clear();
             TComando recentes(conexao, kSqlRecentes);
             for (TConsulta& linha =
@@ -67,7 +67,7 @@ bool Tdm::doSessaoAnteriorAReserva(const QString& aNumeroSerie, qint32 aSessaoRe
     const auto entrada = m_uso.entra();
     bool anterior = false;
     comPrefixo(kErroSessoes, [&] {
-        conexao.executa([&](TConexao::Trabalho& t) {
+        conexao.le([&](TConexao::Trabalho& t) {
             TComando consulta(conexao, kSqlAnterior);
             anterior = consulta.texto(QStringLiteral("SERIE"), aNumeroSerie)
                            .inteiro(QStringLiteral("ULTIMA"), aUltimaDoAparelho)

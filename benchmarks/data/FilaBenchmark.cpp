@@ -233,15 +233,21 @@ BENCHMARK(BM_ReservaEFinalizaCupomComErro)->Unit(benchmark::kMicrosecond);
 
 // What a pass reads about a device before each sale: its quarantine, claims and lease, and the
 // sessions a new one is drawn outside of.
-void BM_LeiturasAntesDeUmaVenda(benchmark::State& state)
+void BM_SituacaoDoAparelho(benchmark::State& state)
 {
     Tdm& dm = ambiente().modulo;
-    for (auto _ : state) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(dm.doSituacaoDoAparelho(kSerie));
-        benchmark::DoNotOptimize(dm.doSessoesRecentes(kSerie));
-    }
 }
-BENCHMARK(BM_LeiturasAntesDeUmaVenda)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SituacaoDoAparelho)->Unit(benchmark::kMicrosecond);
+
+void BM_SessoesRecentes(benchmark::State& state)
+{
+    Tdm& dm = ambiente().modulo;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dm.doSessoesRecentes(kSerie));
+}
+BENCHMARK(BM_SessoesRecentes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -66,8 +66,8 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::naoReservado(const TReserva& aReserva,
 {
     switch (aReserva.situacao) {
     case TReserva::TSituacao::Bloqueado:
-        m_log.doAdicionaLog(m_prefixoDeErro + falhasDaBiblioteca(aNumeroSerie, aReserva.falhas,
-                                                                 aCupom.descricao()));
+        m_log.doAdicionaLog(m_prefixoDeErro +
+                            falhasDaBiblioteca(aNumeroSerie, aReserva.falhas, aCupom.descricao()));
         return TDesfecho::NaoEnviado;
     case TReserva::TSituacao::AparelhoPendente:
         m_log.doAdicionaLog(aparelhoPendente(aNumeroSerie, aSessao));

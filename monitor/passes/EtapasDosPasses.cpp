@@ -30,6 +30,9 @@ void exigeModulos()
 void executaComModulos(const std::function<void(Tdm& aDm, TdmSAT& aSat)>& aCorpo)
 {
     TTurno turno(dm->uso());
+    // A pass sees the database as it is now: a trigger or an index created since the last pass
+    // is in the statements it prepares.
+    dm->conexao.esqueceComandos();
     aCorpo(*dm, *dmSAT);
 }
 

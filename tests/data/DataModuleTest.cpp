@@ -212,6 +212,30 @@ TEST_F(DataModuleTest, AReservaContaAAutorizacaoEmTodasAsLinhasDaSerieQualquerSt
     EXPECT_EQ(banco.aparelho(nulo).value(QStringLiteral("AUTORIZACOES")).toInt(), 1);
 }
 
+// The statements a pass runs again and again are prepared once; the next pass prepares them
+// again, so that a trigger an upgrade created meanwhile fires for its rows.
+TEST_F(DataModuleTest, UmGatilhoCriadoDepoisDoPreparoValeDesdeOPasseSeguinte)
+{
+    AparelhoDeTeste a;
+    a.numeroSerie = QStringLiteral("77");
+    banco.insereAparelho(a);
+    const qint32 antes = banco.insereCupom();
+    const qint32 depois = banco.insereCupom();
+    ASSERT_TRUE(modulo.fila.reserva(antes, Letras::kVenda, QStringLiteral("77"), 1));
+    modulo.fila.libera(antes, 1);
+
+    banco.isql(QStringLiteral(
+        "CREATE TABLE TB_MARCA (ID INTEGER);\nSET TERM ^ ;\nCREATE TRIGGER TR_MARCA FOR "
+        "TB_CUPOM_EM_ANDAMENTO AFTER INSERT AS BEGIN INSERT INTO TB_MARCA VALUES "
+        "(NEW.ID_CUPOM); END^\nSET TERM ; ^\nCOMMIT;\n"));
+    modulo.conexao.esqueceComandos();
+    ASSERT_TRUE(modulo.fila.reserva(depois, Letras::kVenda, QStringLiteral("77"), 2));
+
+    const auto marcas = banco.consulta(QStringLiteral("SELECT ID FROM TB_MARCA"));
+    ASSERT_EQ(marcas.size(), 1);
+    EXPECT_EQ(marcas.first().value(ID).toInt(), depois);
+}
+
 TEST_F(DataModuleTest, OFimDaReservaGravaOResultadoOuOErroSoNaLinhaDoId)
 {
     const qint32 alvo = banco.insereCupom();

@@ -26,6 +26,7 @@ const QString kSqlFila = QStringLiteral(
     "AND NOT EXISTS (SELECT 1 FROM TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = TB_CUPOM.ID)");
 const QString kSqlAparelhos =
     QStringLiteral("SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS%1 ORDER BY AUTORIZACOES");
+const QString kSqlGravacaoForcada = QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
 const QString kSqlAparelhoEspecifico = QStringLiteral(
     "SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS AND NUMERO_SERIE = :SERIE");
 
@@ -141,4 +142,18 @@ std::optional<TAparelhoSat> Tdm::doLeAparelho(const QString& aNumeroSerie)
     if (qryAparelhoSAT.IsEmpty())
         return std::nullopt;
     return aparelhoSat(qryAparelhoSAT);
+}
+
+std::optional<bool> Tdm::doGravacaoForcada()
+{
+    const auto entrada = m_uso.entra();
+    std::optional<bool> forcada;
+    comPrefixo(kErroConsultarFila, [&] {
+        TConsulta consulta(conexao);
+        consulta.setSQL(kSqlGravacaoForcada);
+        consulta.Le();
+        if (!consulta.IsEmpty() && !consulta.Fields(0).IsNull())
+            forcada = consulta.Fields(0).AsInteger() != 0;
+    });
+    return forcada;
 }

@@ -137,6 +137,10 @@ public:
     bool doSessaoAnteriorAReserva(const QString& aNumeroSerie, qint32 aSessaoReservada,
                                   qint32 aUltimaDoAparelho);
 
+    // Whether the server writes every commit of this database through to the disk (forced
+    // writes); empty when the server does not say.
+    std::optional<bool> doGravacaoForcada();
+
     TUsoExclusivo& uso() { return m_uso; }
 
 private:

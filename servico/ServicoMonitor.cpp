@@ -1,6 +1,7 @@
 #include "servico/ServicoMonitor.h"
 
 #include "config/HelperIni.h"
+#include "monitor/GravacaoForcada.h"
 #include "monitor/TextoDoLog.h"
 
 #include <QFile>
@@ -38,6 +39,8 @@ void TServicoMonitor::inicia()
         reportaFalha(QStringLiteral("INTERVALO_MONITORAMENTO é %1: nenhum monitoramento será "
                                     "feito")
                          .arg(intervalo));
+    if (const std::optional<QString> aviso = avisoSemGravacaoForcada())
+        reportaFalha(*aviso);
     m_ciclo.defineIntervalo(intervalo);
     m_ciclo.inicia();
 }

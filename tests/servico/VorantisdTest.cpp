@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
@@ -69,6 +70,28 @@ TEST_F(ServicoReal, AuthorisesAndCancelsWhatThePointOfSaleQueues)
     EXPECT_EQ(arquivosSob(u"VENDA"_s).size(), 2) << "the service did not work in its base folder";
     EXPECT_EQ(arquivosSob(u"CANCELADO"_s).size(), 1);
     EXPECT_TRUE(QFile::exists(base.arquivo(u"MONITOR.LOCK"_s)));
+}
+
+// The test databases write through, as the package leaves them (the test above hears nothing
+// of it); one that does not gets one warning at the start, and the service still serves.
+TEST_F(ServicoReal, ADatabaseWithoutForcedWritesIsReportedAtTheStart)
+{
+    QProcess gfix;
+    gfix.start(u"gfix"_s,
+               {u"-write"_s, u"async"_s, u"localhost/3050:"_s + banco.caminho(), u"-user"_s,
+                BancoDeTeste::usuario(), u"-password"_s, BancoDeTeste::senha()});
+    ASSERT_TRUE(gfix.waitForFinished(30000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+    registraAparelho(u"900000001"_s, 0, ConfiguracaoEmulador::pronta());
+    const qint32 venda = insere(u"V"_s, u"311"_s, vendaDeAmostra());
+
+    Vorantisd servico(trabalho.caminho(), base.caminho());
+    ASSERT_TRUE(servico.esperaAte([&] { return processado(venda); }))
+        << servico.saida().join(u'\n').toStdString() << servico.erros().join(u'\n').toStdString();
+    const QStringList avisos = servico.erros().filter(u"sem gravação forçada"_s);
+    ASSERT_EQ(avisos.size(), 1) << servico.erros().join(u'\n').toStdString();
+    EXPECT_TRUE(avisos.first().contains(u"gfix -write sync "_s + banco.caminho()));
+    EXPECT_EQ(banco.cupom(venda).value(u"STATUS_CUPOM"_s), u"F"_s);
 }
 
 class SinalNoMeioDoPasse : public ServicoReal, public ::testing::WithParamInterface<int>

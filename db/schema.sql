@@ -132,15 +132,20 @@ CREATE TABLE TB_CHAVE_IDEMPOTENCIA (
 
 /* Wakes whoever listens as soon as the change is committed: VORANTIS_FILA when a row starts
    waiting (inserted, or put back to 'A'), VORANTIS_PROCESSADO when the server has finished a
-   row. The server's own updates of a waiting row (attempt counts) post nothing, so a busy
-   device does not wake the monitor again and again. */
+   row, and VORANTIS_PROCESSADO_<NUMERO_CAIXA> with it, so that a station waits for its own
+   rows without being woken by every other station's. The server's own updates of a waiting row
+   (attempt counts) post nothing, so a busy device does not wake the monitor again and again. */
 SET TERM ^ ;
 CREATE TRIGGER TR_TB_CUPOM_AVISO FOR TB_CUPOM ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
 BEGIN
     IF (NEW.STATUS_PROCESSAMENTO = 'A' AND (INSERTING OR OLD.STATUS_PROCESSAMENTO IS DISTINCT FROM 'A')) THEN
         POST_EVENT 'VORANTIS_FILA';
     IF (UPDATING AND NEW.STATUS_PROCESSAMENTO = 'P' AND OLD.STATUS_PROCESSAMENTO IS DISTINCT FROM 'P') THEN
+    BEGIN
         POST_EVENT 'VORANTIS_PROCESSADO';
+        IF (NEW.NUMERO_CAIXA IS NOT NULL) THEN
+            POST_EVENT 'VORANTIS_PROCESSADO_' || NEW.NUMERO_CAIXA;
+    END
 END^
 SET TERM ; ^
 

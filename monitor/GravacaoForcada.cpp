@@ -14,9 +14,10 @@ std::optional<QString> avisoSemGravacaoForcada()
     } catch (const EVorantis&) {
         return std::nullopt;
     }
-    return QStringLiteral(
-        "Atenção: o banco de dados %1 está sem gravação forçada (forced writes desligado); uma "
-        "queda de energia pode perder reservas e cupons já autorizados pelos aparelhos. Ligue-a "
-        "com: gfix -write sync %1")
+    return QStringLiteral("Atenção: o banco de dados %1 está sem gravação forçada (forced writes "
+                          "desligado); uma "
+                          "queda de energia pode perder reservas e cupons já autorizados pelos "
+                          "aparelhos. Ligue-a "
+                          "com: gfix -write sync %1")
         .arg(dm->conexao.Database());
 }

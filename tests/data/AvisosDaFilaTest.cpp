@@ -176,6 +176,50 @@ TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheTriggerToAnOldDatabaseAndKeepsIt
     EXPECT_TRUE(fila.anuncia(kChega));
 }
 
+// Each station hears of its own rows only; the generic announcement goes on for every row.
+TEST_F(AvisosDaFilaTest, AFinishedRowAnnouncesItselfToItsOwnStation)
+{
+    CupomDeTeste cupom;
+    cupom.numeroCaixa = 7;
+    const qint32 doSete = banco.insereCupom(cupom);
+    cupom.numeroCaixa = QVariant();
+    const qint32 semCaixa = banco.insereCupom(cupom);
+    Ouvinte sete("VORANTIS_PROCESSADO_7");
+    Ouvinte oito("VORANTIS_PROCESSADO_8");
+    Ouvinte todos("VORANTIS_PROCESSADO");
+
+    mudaStatus(doSete, u"P"_s);
+    EXPECT_TRUE(sete.anuncia(kChega));
+    EXPECT_TRUE(todos.anuncia(kChega));
+    EXPECT_FALSE(oito.anuncia(kNaoChega));
+
+    mudaStatus(semCaixa, u"P"_s);
+    EXPECT_TRUE(todos.anuncia(kChega)) << "a row without a station is finished all the same";
+    EXPECT_FALSE(sete.anuncia(kNaoChega));
+}
+
+// A database whose trigger predates the stations' announcements gets them from the upgrade.
+TEST_F(AvisosDaFilaTest, TheUpgradeScriptTeachesAnOlderTriggerTheStationsAnnouncements)
+{
+    banco.isql(u"SET TERM ^ ;\nCREATE OR ALTER TRIGGER TR_TB_CUPOM_AVISO FOR TB_CUPOM ACTIVE "
+               "AFTER INSERT OR UPDATE POSITION 0 AS BEGIN IF (UPDATING AND "
+               "NEW.STATUS_PROCESSAMENTO = 'P' AND OLD.STATUS_PROCESSAMENTO IS DISTINCT FROM 'P') "
+               "THEN POST_EVENT 'VORANTIS_PROCESSADO'; END^\nSET TERM ; ^\nCOMMIT;\n"_s);
+    CupomDeTeste cupom;
+    cupom.numeroCaixa = 3;
+    const qint32 id = banco.insereCupom(cupom);
+
+    atualizaDuasVezes();
+
+    Ouvinte tres("VORANTIS_PROCESSADO_3");
+    Ouvinte todos("VORANTIS_PROCESSADO");
+    // Changed on an attachment opened after the upgrade, as a monitor's next pass prepares it.
+    banco.isql(
+        u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'P' WHERE ID = %1;\nCOMMIT;\n"_s.arg(id));
+    EXPECT_TRUE(tres.anuncia(kChega));
+    EXPECT_TRUE(todos.anuncia(kChega));
+}
+
 TEST_F(AvisosDaFilaTest, TheUpgradeScriptAddsTheCrashCountsAndTheQuarantineToAnOldDatabase)
 {
     banco.executa(u"DROP TABLE TB_FALHA_APARELHO"_s);

@@ -1,5 +1,7 @@
 #include "config/UltimaLeituraBoa.h"
 
+#include "platform/MarcaDoArquivo.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -14,7 +16,25 @@ namespace
 struct Memoria {
     QByteArray bytes;
     bool emFalha = false;
+    // The file as it was when the bytes were read.
+    std::optional<TMarcaDoArquivo> marca;
 };
+
+// A file whose last change is this recent may change again within the same time stamp on a
+// file system with coarse times: it is read again until its stamp is older.
+constexpr std::int64_t kIdadeConfiavelNs = 1'000'000'000;
+
+std::optional<TMarcaDoArquivo> marcaDe(const QString& aCaminho)
+{
+    return MarcaDoArquivo::le(QFile::encodeName(aCaminho).toStdString());
+}
+
+// The same file, unchanged since it was read, and its stamp old enough to be trusted.
+bool inalterado(const Memoria& aMemoria, const std::optional<TMarcaDoArquivo>& aMarca)
+{
+    return !aMemoria.emFalha && aMarca && aMemoria.marca == aMarca &&
+           MarcaDoArquivo::idadeNs(*aMarca) >= kIdadeConfiavelNs;
+}
 
 QMutex trava;
 QHash<QString, Memoria> memorias;
@@ -50,13 +70,16 @@ std::optional<QByteArray> le(const QString& aCaminho)
     const QMutexLocker travado(&trava);
     const auto anterior = memorias.find(aCaminho);
     const Memoria* memoria = anterior == memorias.end() ? nullptr : &anterior.value();
+    const std::optional<TMarcaDoArquivo> marca = marcaDe(aCaminho);
+    if (memoria != nullptr && inalterado(*memoria, marca))
+        return memoria->bytes;
     QByteArray bytes;
     const std::optional<QString> falha = falhaDaLeitura(aCaminho, memoria, bytes);
     if (!falha) {
         if (memoria != nullptr && memoria->emFalha)
             avisa(
                 QStringLiteral("%1 voltou a ser lido; valem as configurações dele").arg(aCaminho));
-        memorias.insert(aCaminho, Memoria{bytes, false});
+        memorias.insert(aCaminho, Memoria{bytes, false, marca});
         return bytes;
     }
     if (memoria == nullptr)

@@ -11,7 +11,9 @@
 namespace UltimaLeituraBoa
 {
 
-// The file's bytes: read now when it can be, otherwise the last good ones, saying so once on
+// The file's bytes: the ones read before while the file is the same one, with the same size and
+// the same time of its last change (not within the last second); read now when it changed and
+// can be, otherwise the last good ones, saying so once on
 // standard error each time the file goes from read to unreadable and back. Nothing when the file
 // cannot be read and never was in this process: the defaults then apply, as at start-up.
 std::optional<QByteArray> le(const QString& aCaminho);

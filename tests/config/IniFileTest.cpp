@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -216,6 +219,44 @@ INSTANTIATE_TEST_SUITE_P(
               },
               nullptr}),
     [](const auto& aInfo) { return std::string(aInfo.param.nome); });
+
+// A file left alone is answered from memory; any change to it is seen at the next read, made a
+// moment after the last one or long after it, in place with the same size or by putting another
+// file in its place.
+TEST_F(IniFileTest, EveryChangeIsSeenAtTheNextReadHoweverTheFileIsWritten)
+{
+    const struct {
+        const char* nome;
+        std::function<void(const QString&, const QByteArray&)> escreve;
+    } maneiras[] = {
+        {"in place",
+         [](const QString& c, const QByteArray& b) {
+             escreveArquivo(c, b);
+         }},
+        {"replaced",
+         [](const QString& c, const QByteArray& b) {
+             QSaveFile arquivo(c);
+             ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+             arquivo.write(b);
+             ASSERT_TRUE(arquivo.commit());
+         }},
+    };
+    int valor = 1;
+    escreveArquivo(caminho, "[CONFIGURACAO]\r\nCNPJ_SW=1\r\n");
+    ASSERT_EQ(ini.le(kSecao, kChave), QStringLiteral("1"));
+    for (const auto& maneira : maneiras)
+        for (const bool depoisDeUmSegundo : {false, true}) {
+            SCOPED_TRACE(std::string(maneira.nome) + (depoisDeUmSegundo ? ", later" : ", at once"));
+            if (depoisDeUmSegundo) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                ASSERT_EQ(ini.le(kSecao, kChave), QString::number(valor));
+            }
+            valor = valor % 9 + 1;
+            maneira.escreve(caminho,
+                            "[CONFIGURACAO]\r\nCNPJ_SW=" + QByteArray::number(valor) + "\r\n");
+            EXPECT_EQ(ini.le(kSecao, kChave), QString::number(valor));
+        }
+}
 
 TEST_F(IniFileTest, AFileNeverReadGivesTheDefaultsAndAWriteBuildsOnTheDiskOnly)
 {

@@ -144,6 +144,7 @@ void TdmSAT::doConfiguraSAT(const QString& aNumeroSerie)
         "aparelho=" + aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString().toStdString() +
         " cupom=" + std::to_string(m_idCupom);
     const QString numeroSerie = aparelho.FieldByName(u"NUMERO_SERIE"_s).AsString();
+    satDriver.Aparelho = numeroSerie;
     satDriver.Isolamento = IsolamentoDoAparelho::le(numeroSerie);
     ConfiancaDaBiblioteca::verifica(numeroSerie, satDriver.NomeDLL,
                                     satDriver.Isolamento.ativo ? satDriver.Isolamento.programa

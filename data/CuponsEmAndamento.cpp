@@ -2,6 +2,7 @@
 // before the device is called, the single transaction that ends a row, and what the recovery
 // of an interrupted call reads and writes.
 #include "common/Erro.h"
+#include "common/MetricasDoMonitor.h"
 #include "common/PontosDeMorte.h"
 #include "data/AparelhosDoMonitor.h"
 #include "data/ComPrefixo.h"
@@ -209,6 +210,8 @@ TReserva Tdm::doReservaCupom(qint32 aId, const QString& aTipoCupom, const QStrin
             reserva = TReserva();
         }
     });
+    if (reserva.situacao == TReserva::TSituacao::Encerrado)
+        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, reserva.encerramento.statusCupom);
     return reserva;
 }
 
@@ -239,6 +242,7 @@ void Tdm::doFinalizaCupom(qint32 aId, qint32 aSessaoReservada, const TResultadoC
             removeAndamento(conexao, t, aId, aSessaoReservada);
             PontosDeMorte::passa(PontosDeMorte::kAntesDoFim);
         });
+        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kFinalizado);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EVorantis& e) {
@@ -268,6 +272,7 @@ void Tdm::doFinalizaCupomComErro(qint32 aId, qint32 aSessaoReservada, const QStr
             removeAndamento(conexao, t, aId, aSessaoReservada);
         });
     });
+    TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kErro);
 }
 
 QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
@@ -350,6 +355,7 @@ QStringList Tdm::doFinalizaCupomEmPartes(qint32 aId, qint32 aSessaoReservada,
             }
         });
     });
+    TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kFinalizado);
     return naoGravados;
 }
 

@@ -19,6 +19,12 @@ QDateTime agora()
     return g_fixo.isValid() ? g_fixo : QDateTime::currentDateTime();
 }
 
+qint64 agoraMs()
+{
+    QMutexLocker trava(&g_trava);
+    return g_fixo.isValid() ? g_fixo.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void fixaParaTestes(const QDateTime& momento)
 {
     QMutexLocker trava(&g_trava);

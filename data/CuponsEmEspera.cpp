@@ -2,6 +2,7 @@
 // on the locked row, only while it still waits and no claim holds it, so that a monitor whose
 // queue is out of date never writes over a row that another monitor has claimed or ended.
 #include "common/Erro.h"
+#include "common/MetricasDoMonitor.h"
 #include "data/ComPrefixo.h"
 #include "data/Comando.h"
 #include "data/DataModule.h"
@@ -103,6 +104,7 @@ bool Tdm::doMudaCupomEmEspera(
 {
     const auto entrada = m_uso.entra();
     bool escrito = false;
+    TMudancaNaEspera mudanca;
     comPrefixo(kErroMudarEmEspera, [&] {
         try {
             conexao.executa([&](TConexao::Trabalho& t) {
@@ -118,7 +120,8 @@ bool Tdm::doMudaCupomEmEspera(
                 reservado.inteiro(QStringLiteral("ID"), aId);
                 if (reservado.executaEm(t).Fields(0).AsInteger() != 0)
                     return;
-                escrito = escreve(conexao, t, aId, aMudanca(cupom));
+                mudanca = aMudanca(cupom);
+                escrito = escreve(conexao, t, aId, mudanca);
             });
         } catch (const Fb::EFirebird& e) {
             // Another monitor is claiming or ending the row at this moment: it is theirs.
@@ -127,5 +130,7 @@ bool Tdm::doMudaCupomEmEspera(
             escrito = false;
         }
     });
+    if (escrito && !mudanca.statusCupom.isEmpty())
+        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, mudanca.statusCupom);
     return escrito;
 }

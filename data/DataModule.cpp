@@ -1,6 +1,7 @@
 #include "data/DataModule.h"
 
 #include "common/Erro.h"
+#include "common/MetricasDoMonitor.h"
 #include "data/AparelhosDoMonitor.h"
 #include "data/ChavesConexao.h"
 #include "data/ComPrefixo.h"
@@ -29,6 +30,16 @@ const QString kSqlAparelhos =
 const QString kSqlGravacaoForcada = QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
 const QString kSqlAparelhoEspecifico = QStringLiteral(
     "SELECT * FROM TB_APARELHO_SAT WHERE STATUS = :STATUS AND NUMERO_SERIE = :SERIE");
+
+// The rows' IDs, leaving the cursor on the first row.
+QList<qint32> idsDe(TConsulta& aConsulta)
+{
+    QList<qint32> ids;
+    for (aConsulta.First(); !aConsulta.Eof(); aConsulta.Next())
+        ids.append(aConsulta.FieldByName(QStringLiteral("ID")).AsInteger());
+    aConsulta.First();
+    return ids;
+}
 
 } // namespace
 
@@ -108,6 +119,7 @@ void Tdm::doCarregaFila(const QString& aTipoCupom)
             kSqlFila + AparelhosDoMonitor::filtro(QStringLiteral("NUMERO_SERIE_SAT"), aparelhos),
             {{QStringLiteral("TIPO"), aTipoCupom}, {QStringLiteral("STATUS"), Letras::kAguardando}},
             aparelhos);
+    TMetricasDoMonitor::doProcesso().cuponsEmEspera(aTipoCupom, idsDe(qryCupom));
 }
 
 void Tdm::doCarregaAparelhos()

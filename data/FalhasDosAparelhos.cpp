@@ -1,6 +1,7 @@
 // The crashes of a device's library per device and coupon, and the quarantine of devices that
 // crashed, hung or could not be set up.
 #include "common/Erro.h"
+#include "common/MetricasDoMonitor.h"
 #include "config/HelperIni.h"
 #include "data/ComPrefixo.h"
 #include "data/Comando.h"
@@ -117,6 +118,7 @@ qint32 Tdm::doQuarentenaDoAparelho(const QString& aNumeroSerie, const QString& a
 {
     const auto entrada = m_uso.entra();
     qint32 duracao = 0;
+    bool iniciada = false;
     comPrefixo(kErroQuarentena, [&] {
         conexao.executa([&](TConexao::Trabalho& t) {
             TComando trava(conexao, kSqlTravaQuarentena);
@@ -145,8 +147,11 @@ qint32 Tdm::doQuarentenaDoAparelho(const QString& aNumeroSerie, const QString& a
                 .inteiro(QStringLiteral("SEGUNDOS"), duracao)
                 .texto(QStringLiteral("MOTIVO"), aMotivo.left(1000))
                 .executaEm(t);
+            iniciada = true;
         });
     });
+    if (iniciada)
+        TMetricasDoMonitor::doProcesso().quarentenaIniciada(aNumeroSerie);
     return duracao;
 }
 

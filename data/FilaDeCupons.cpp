@@ -1,6 +1,7 @@
 #include "data/FilaDeCupons.h"
 
 #include "common/Erro.h"
+#include "common/MetricasDoMonitor.h"
 #include "common/PontosDeMorte.h"
 #include "data/AparelhosDoMonitor.h"
 #include "data/ComPrefixo.h"
@@ -260,6 +261,8 @@ TReserva TFilaDeCupons::reserva(qint32 aId, const QString& aTipoCupom, const QSt
             reserva = TReserva();
         }
     });
+    if (reserva.situacao == TReserva::TSituacao::Encerrado)
+        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, reserva.encerramento.statusCupom);
     return reserva;
 }
 
@@ -290,6 +293,7 @@ void TFilaDeCupons::finaliza(qint32 aId, qint32 aSessaoReservada, const TResulta
             removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
             PontosDeMorte::passa(PontosDeMorte::kAntesDoFim);
         });
+        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kFinalizado);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const EVorantis& e) {
@@ -319,6 +323,7 @@ void TFilaDeCupons::finalizaComErro(qint32 aId, qint32 aSessaoReservada, const Q
             removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
         });
     });
+    TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kErro);
 }
 
 QStringList TFilaDeCupons::finalizaEmPartes(qint32 aId, qint32 aSessaoReservada,
@@ -401,6 +406,7 @@ QStringList TFilaDeCupons::finalizaEmPartes(qint32 aId, qint32 aSessaoReservada,
             }
         });
     });
+    TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kFinalizado);
     return naoGravados;
 }
 

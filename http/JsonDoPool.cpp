@@ -2,7 +2,9 @@
 
 #include "http/EstadoDoPool.h"
 
+#include <QDateTime>
 #include <QJsonValue>
+#include <cmath>
 
 namespace
 {
@@ -41,12 +43,34 @@ QJsonArray jsonDasReivindicacoes(const QList<TReivindicacaoHttp>& aReivindicacoe
     return lista;
 }
 
+// ISO 8601 with the offset of this computer's local time at that moment.
+QString quando(qint64 aMs)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(aMs);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonValue jsonDaUltimaChamada(const std::optional<TUltimaChamada>& aChamada)
+{
+    if (!aChamada)
+        return QJsonValue::Null;
+    return QJsonObject{
+        {QStringLiteral("funcao"), aChamada->funcao},
+        {QStringLiteral("desfecho"), QString::fromLatin1(nomeDoDesfecho(aChamada->desfecho))},
+        {QStringLiteral("quando"), quando(aChamada->quandoMs)},
+        {QStringLiteral("duracao_ms"), std::round(double(aChamada->duracaoNs) / 1000.0) / 1000.0}};
+}
+
 } // namespace
 
-QJsonArray jsonDosAparelhos(const QList<TAparelhoHttp>& aAparelhos)
+QJsonArray jsonDosAparelhos(const QList<TAparelhoHttp>& aAparelhos,
+                            const TMetricasDoMonitor& aMetricas)
 {
+    const std::map<QString, TEstadoDoAparelho> estados = aMetricas.estadosDosAparelhos();
     QJsonArray lista;
-    for (const TAparelhoHttp& aparelho : aAparelhos)
+    for (const TAparelhoHttp& aparelho : aAparelhos) {
+        const auto estado = estados.find(aparelho.numeroSerie);
+        const bool conhecido = estado != estados.end();
         lista.append(QJsonObject{
             {QStringLiteral("numero_serie"), aparelho.numeroSerie},
             {QStringLiteral("status"), valor(aparelho.status)},
@@ -54,7 +78,11 @@ QJsonArray jsonDosAparelhos(const QList<TAparelhoHttp>& aAparelhos)
             {QStringLiteral("em_uso"), !aparelho.reivindicacoes.isEmpty()},
             {QStringLiteral("quarentena"), jsonDaQuarentena(aparelho.quarentena)},
             {QStringLiteral("dono"), jsonDoDono(aparelho.dono)},
-            {QStringLiteral("reivindicacoes"), jsonDasReivindicacoes(aparelho.reivindicacoes)}});
+            {QStringLiteral("reivindicacoes"), jsonDasReivindicacoes(aparelho.reivindicacoes)},
+            {QStringLiteral("ultima_chamada"),
+             jsonDaUltimaChamada(conhecido ? estado->second.ultimaChamada : std::nullopt)},
+            {QStringLiteral("ocupado"), conhecido && estado->second.ocupado}});
+    }
     return lista;
 }
 

@@ -1,51 +1,20 @@
 #include "http/MetricasHttp.h"
 
+#include "common/MetricasDoMonitor.h"
+#include "common/TextoDasMetricas.h"
+#include "common/TextoPrometheus.h"
 #include "http/ContagemHttp.h"
 #include "http/EstadoDoPool.h"
 
 namespace
 {
 
-// A label's value as the format wants it: backslash, double quote and line feed escaped. The
-// values come from columns a point of sale writes, so anything may be in them.
+using TTexto = TTextoPrometheus;
+
 QByteArray rotulo(const QString& aValor)
 {
-    QByteArray saida;
-    for (const char c : aValor.toUtf8()) {
-        if (c == '\\' || c == '"')
-            saida += '\\';
-        if (c == '\n') {
-            saida += "\\n";
-            continue;
-        }
-        saida += c;
-    }
-    return saida;
+    return TTextoPrometheus::valorDeRotulo(aValor);
 }
-
-class TTexto final
-{
-public:
-    void familia(const char* aNome, const char* aTipo, const char* aAjuda)
-    {
-        m_texto += QByteArray("# HELP ") + aNome + ' ' + aAjuda + '\n';
-        m_texto += QByteArray("# TYPE ") + aNome + ' ' + aTipo + '\n';
-    }
-
-    // aRotulos: the labels already written as name="value",...
-    void amostra(const char* aNome, const QByteArray& aRotulos, qint64 aValor)
-    {
-        m_texto += aNome;
-        if (!aRotulos.isEmpty())
-            m_texto += '{' + aRotulos + '}';
-        m_texto += ' ' + QByteArray::number(aValor) + '\n';
-    }
-
-    const QByteArray& texto() const { return m_texto; }
-
-private:
-    QByteArray m_texto;
-};
 
 void fila(TTexto& aTexto, const TMetricasHttp& aMetricas)
 {
@@ -97,11 +66,11 @@ void frente(TTexto& aTexto, const TMetricasHttp& aMetricas)
 
 } // namespace
 
-QByteArray MetricasHttp::texto(const TMetricasHttp& aMetricas)
+QByteArray MetricasHttp::texto(const TMetricasHttp& aMetricas, const TMetricasDoMonitor& aDoMonitor)
 {
     TTexto texto;
     fila(texto, aMetricas);
     resultados(texto, aMetricas);
     frente(texto, aMetricas);
-    return texto.texto();
+    return texto.texto() + textoDasMetricas(aDoMonitor.retrato());
 }

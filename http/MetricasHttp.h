@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MetricasDoMonitor.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -21,7 +23,9 @@ namespace MetricasHttp
 
 inline constexpr const char* kTipoDoConteudo = "text/plain; version=0.0.4; charset=utf-8";
 
-// The Prometheus text exposition format, version 0.0.4.
-QByteArray texto(const TMetricasHttp& aMetricas);
+// The Prometheus text exposition format, version 0.0.4: what was read for the front, then the
+// figures this process kept of its own monitor.
+QByteArray texto(const TMetricasHttp& aMetricas,
+                 const TMetricasDoMonitor& aDoMonitor = TMetricasDoMonitor::doProcesso());
 
 } // namespace MetricasHttp

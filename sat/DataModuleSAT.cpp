@@ -150,6 +150,7 @@ void TdmSAT::doConfiguraSAT(const TAparelhoSat& aAparelho)
     satDriver.IdentificacaoDaChamada =
         "aparelho=" + aAparelho.numeroSerie.toStdString() + " cupom=" + std::to_string(m_idCupom);
     const QString& numeroSerie = aAparelho.numeroSerie;
+    satDriver.Aparelho = numeroSerie;
     satDriver.Isolamento = IsolamentoDoAparelho::le(numeroSerie);
     ConfiancaDaBiblioteca::verifica(numeroSerie, satDriver.NomeDLL,
                                     satDriver.Isolamento.ativo ? satDriver.Isolamento.programa

@@ -1,6 +1,7 @@
 #include "monitor/passes/RecuperacaoDeCupons.h"
 
 #include "common/Erro.h"
+#include "common/MetricasDoMonitor.h"
 #include "common/PastaBase.h"
 #include "config/HelperIni.h"
 #include "data/DataModule.h"
@@ -70,6 +71,7 @@ void TRecuperacaoDeCupons::contaFalhasDaBiblioteca()
         // Before any device is called: a library that crashed the process (or its host) is
         // set aside, so that a crash at every call cannot stop the whole shop.
         if (!falha.numeroSerie.isEmpty()) {
+            TMetricasDoMonitor::doProcesso().quedaDaBiblioteca(falha.numeroSerie);
             if (falha.idCupom > 0)
                 m_dm.doContaFalhaDoAparelho(falha.numeroSerie, falha.idCupom);
             const QString motivo =
@@ -97,6 +99,7 @@ void TRecuperacaoDeCupons::recupera(const TCupomEmAndamento& aReivindicacao)
     cupom.numeroSerie = aReivindicacao.numeroSerie;
     cupom.descricao = aReivindicacao.descricao();
     cupom.contaTentativa = cupom.tipo == Letras::kVenda;
+    TMetricasDoMonitor::doProcesso().cupomReivindicado(cupom.id, cupom.tipo);
 
     if (aReivindicacao.falhas >= kFalhasQueBloqueiam) {
         m_log.doAdicionaLog(m_prefixoDeErro + falhasDaBiblioteca(cupom.numeroSerie,
@@ -123,8 +126,11 @@ void TRecuperacaoDeCupons::recupera(const TCupomEmAndamento& aReivindicacao)
         }
         m_sat.defineCupomDaChamada(cupom.id);
         m_sat.doConfiguraSAT(cupom.numeroSerie);
-        TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).resolveSessao(cupom);
+        const bool devolvido =
+            TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).resolveSessao(cupom);
+        TMetricasDoMonitor::doProcesso().recuperacao(cupom.id, devolvido);
     } catch (const EVorantis& e) {
+        TMetricasDoMonitor::doProcesso().recuperacao(cupom.id, false);
         m_log.doAdicionaLog(m_prefixoDeErro +
                             semResposta(cupom.descricao, cupom.numeroSerie, e.mensagem()));
         if (m_sat.AparelhoQuebrou())

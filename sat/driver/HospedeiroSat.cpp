@@ -82,7 +82,8 @@ Resposta THospedeiroSat::troca(const Pedido& aPedido, const QString& aOperacao)
         }
         if (leitura == TProcessoFilho::Leitura::Prazo) {
             m_processo.encerra();
-            falha(
+            m_quebrado = true;
+            throw EAparelhoSemResposta(
                 u"O Aparelho Série %1 não respondeu a %2 em %3 segundos; o processo do "
                 "aparelho foi encerrado"_s.arg(m_isolamento.numeroSerie, aOperacao)
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(m_isolamento.tempoLimite)

@@ -22,7 +22,8 @@ struct TIsolamento {
 
 // One running vorantis-sat-host and the frames exchanged with it. A host that dies, answers
 // nothing within the time limit or breaks the framing is killed at once and the request fails
-// with ESatErro naming the device; the object is then of no more use (quebrado()).
+// with EAparelhoQuebrado naming the device (EAparelhoSemResposta for the time limit); the object
+// is then of no more use (quebrado()).
 class THospedeiroSat final
 {
 public:

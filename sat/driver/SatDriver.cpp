@@ -8,6 +8,7 @@
 #include "sat/driver/DocumentoTexto.h"
 #include "sat/driver/GravacaoSat.h"
 #include "sat/driver/LogSat.h"
+#include "sat/driver/MedicaoDaChamada.h"
 #include "sat/driver/TextoSat.h"
 
 #include <QElapsedTimer>
@@ -121,15 +122,17 @@ void TSatDriver::DesInicializar()
 QString TSatDriver::comando(const QString& texto, const Chamada& chamada, bool* recuperada)
 {
     iniciaComando(texto);
+    const QString funcao = texto.section(u'(', 0, 0).trimmed();
+    TMedicaoDaChamada medicao(Aparelho, funcao);
     std::string resposta;
     try {
         const std::string identificacao =
             IdentificacaoDaChamada + " sessao=" + std::to_string(m_numeroSessao);
         m_biblioteca.identificaChamada(identificacao);
-        const GuardaDeFalhaFatal::TChamada guarda(texto.section(u'(', 0, 0).trimmed().toStdString(),
-                                                  identificacao);
+        const GuardaDeFalhaFatal::TChamada guarda(funcao.toStdString(), identificacao);
         resposta = chamada();
     } catch (...) {
+        medicao.falhou(std::current_exception());
         // The finish runs with an empty answer; there is no session to verify in it.
         m_respostaComando.clear();
         m_aguardandoResposta = false;
@@ -138,6 +141,7 @@ QString TSatDriver::comando(const QString& texto, const Chamada& chamada, bool* 
         m_errosSessao = 0;
         throw;
     }
+    medicao.respondeu(resposta);
     finalizaComando(resposta, recuperada);
     return m_respostaComando;
 }

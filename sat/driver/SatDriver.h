@@ -40,6 +40,10 @@ public:
     // In process (the default) or through a host process of the device's own.
     TIsolamento Isolamento;
 
+    // The device's serial number, under which the process's figures count its calls
+    // (TMetricasDoMonitor).
+    QString Aparelho;
+
     // Written into the crash report of a library call ("campo=valor" pairs: the device, the
     // coupon), besides the function and the session.
     std::string IdentificacaoDaChamada;

@@ -16,3 +16,10 @@ class EAparelhoQuebrado : public ESatErro
 public:
     using ESatErro::ESatErro;
 };
+
+// The device's host process did not answer a call within its time limit and was ended.
+class EAparelhoSemResposta : public EAparelhoQuebrado
+{
+public:
+    using EAparelhoQuebrado::EAparelhoQuebrado;
+};

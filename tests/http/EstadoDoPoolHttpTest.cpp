@@ -149,7 +149,9 @@ TEST_F(EstadoDoPoolHttp, EachDeviceShowsItsLeaseQuarantineAndClaimsButNotItsActi
                                                        {u"em_uso"_s, false},
                                                        {u"quarentena"_s, QJsonValue::Null},
                                                        {u"dono"_s, QJsonValue::Null},
-                                                       {u"reivindicacoes"_s, QJsonArray()}}));
+                                                       {u"reivindicacoes"_s, QJsonArray()},
+                                                       {u"ultima_chamada"_s, QJsonValue::Null},
+                                                       {u"ocupado"_s, false}}));
 }
 
 TEST_F(EstadoDoPoolHttp, NoDeviceIsAnEmptyList)

@@ -1,5 +1,9 @@
 #include "ServicoHttp.h"
+#include "support/LogDoAparelho.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -10,7 +14,8 @@ namespace
 {
 
 // A scrape read the way Prometheus reads the text format 0.0.4: every sample must be of a family
-// whose TYPE came before it. Samples are keyed by their name and labels as written.
+// whose TYPE came before it (a histogram's as name_bucket, name_sum and name_count). Samples are
+// keyed by their name and labels as written.
 struct Amostras {
     QMap<QString, double> valores;
     QMap<QString, QString> tipos;
@@ -19,10 +24,12 @@ struct Amostras {
 
 Amostras le(const QByteArray& aTexto)
 {
-    static const QRegularExpression tipo(u"^# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (gauge|counter)$"_s);
+    static const QRegularExpression tipo(
+        u"^# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (gauge|counter|histogram)$"_s);
+    static const QRegularExpression sufixo(u"_(bucket|sum|count)$"_s);
     static const QRegularExpression ajuda(u"^# HELP ([a-zA-Z_:][a-zA-Z0-9_:]*) .+$"_s);
     static const QRegularExpression amostra(
-        uR"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-z_]+="([^"\\\n]|\\[\\"n])*",?)*\})? (-?[0-9.e+]+)$)"_s);
+        uR"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-z_]+="([^"\\\n]|\\[\\"n])*",?)*\})? (-?[0-9.e+-]+)$)"_s);
     Amostras amostras;
     if (!aTexto.endsWith('\n'))
         amostras.erros.append(u"no line feed at the end"_s);
@@ -34,7 +41,11 @@ Amostras le(const QByteArray& aTexto)
         if (ajuda.match(linha).hasMatch())
             continue;
         const auto achou = amostra.match(linha);
-        if (!achou.hasMatch() || !amostras.tipos.contains(achou.captured(1))) {
+        QString familia = achou.captured(1);
+        if (!amostras.tipos.contains(familia))
+            familia.remove(sufixo);
+        if (!achou.hasMatch() || !amostras.tipos.contains(familia) ||
+            (familia != achou.captured(1) && amostras.tipos.value(familia) != u"histogram"_s)) {
             amostras.erros.append(linha);
             continue;
         }
@@ -145,6 +156,123 @@ TEST_F(MetricasHttp, TheFrontCountsItsRequestsByRouteAndItsAnswersByStatus)
         EXPECT_EQ(amostras.valores.value(it.key(), -1), it.value()) << it.key().toStdString();
     EXPECT_FALSE(
         amostras.valores.contains(uR"(vorantis_http_pedidos_total{rota="/v1/cupons/5"})"_s));
+}
+
+// The service with a device of the emulator, for what its own monitor did.
+class MetricasDoMonitorHttp : public ServicoHttp
+{
+protected:
+    RespostaHttp raspa() { return cliente->pede("GET", "/metrics", comToken(kTokenLeitura)); }
+
+    bool processados(const QList<qint32>& aIds)
+    {
+        return servico->esperaAte([&] {
+            return std::all_of(aIds.cbegin(), aIds.cend(),
+                               [&](qint32 aId) { return processado(aId); });
+        });
+    }
+};
+
+TEST_F(MetricasDoMonitorHttp,
+       TheDeviceCallsAndTheEndedCouponsOfThisProcessAreCountedAndItsLastCallShown)
+{
+    DispositivoEmulado& aparelho =
+        registraAparelho(u"900000001"_s, 0, ConfiguracaoEmulador::pronta());
+    banco.executa(u"INSERT INTO TB_APARELHO_SAT (NUMERO_SERIE, CAMINHO_DLL, CHAMADA_DLL, "
+                  "CODIGO_ATIVACAO, VERSAO, STATUS) VALUES ('900000002', '/opt/sat/libsat.so', "
+                  "'STDCALL', '12345678', '0,07', 'I')"_s);
+    inicia();
+    const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+    const QList<qint32> autorizadas{insere(u"V"_s, u"701"_s, vendaDeAmostra()),
+                                    insere(u"V"_s, u"702"_s, vendaDeAmostra())};
+    ASSERT_TRUE(processados(autorizadas));
+    ConfiguracaoEmulador recusa = aparelho.configuracao();
+    recusa.recusarVenda = 6010;
+    recusa.codigoRejeicao = 1999;
+    aparelho.altera(recusa);
+    const qint32 recusada = insere(u"V"_s, u"703"_s, vendaDeAmostra());
+    ASSERT_TRUE(processados({recusada}));
+    const qint64 depois = QDateTime::currentMSecsSinceEpoch();
+    for (const qint32 id : autorizadas)
+        EXPECT_EQ(banco.cupom(id).value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(banco.cupom(recusada).value(u"STATUS_CUPOM"_s), u"E"_s);
+
+    const RespostaHttp resposta = raspa();
+    ASSERT_EQ(resposta.status, 200);
+    const Amostras amostras = le(resposta.corpo);
+    EXPECT_EQ(amostras.erros, QStringList()) << resposta.corpo.toStdString();
+    const QString venda = uR"(aparelho="900000001",funcao="EnviarDadosVenda")"_s;
+    const QMap<QString, double> esperadas{
+        {u"vorantis_aparelho_chamadas_total{%1,desfecho=\"ok\"}"_s.arg(venda), 2},
+        {u"vorantis_aparelho_chamadas_total{%1,desfecho=\"erro\"}"_s.arg(venda), 1},
+        {u"vorantis_aparelho_chamada_segundos_count{%1,desfecho=\"ok\"}"_s.arg(venda), 2},
+        {u"vorantis_aparelho_chamada_segundos_bucket{%1,desfecho=\"ok\",le=\"+Inf\"}"_s.arg(venda),
+         2},
+        {u"vorantis_aparelho_chamada_segundos_count{%1,desfecho=\"erro\"}"_s.arg(venda), 1},
+        {uR"(vorantis_aparelho_chamadas_em_curso{aparelho="900000001"})"_s, 0},
+        {uR"(vorantis_cupons_encerrados_total{tipo="venda",status_cupom="F"})"_s, 2},
+        {uR"(vorantis_cupons_encerrados_total{tipo="venda",status_cupom="E"})"_s, 1},
+        {uR"(vorantis_cupons_encerrados_total{tipo="cancelamento",status_cupom="F"})"_s, 0},
+        {uR"(vorantis_cupom_visto_ate_encerrado_segundos_count{tipo="venda"})"_s, 3},
+        {uR"(vorantis_recuperacoes_total{desfecho="autorizado"})"_s, 0}};
+    for (auto it = esperadas.cbegin(); it != esperadas.cend(); ++it)
+        EXPECT_EQ(amostras.valores.value(it.key(), -1), it.value()) << it.key().toStdString();
+
+    // Every call the device's library received, and nothing else, is counted once.
+    const QStringList recebidas = funcoesChamadas(aparelho);
+    double contadas = 0;
+    QStringList nenhumOutro;
+    for (auto it = amostras.valores.cbegin(); it != amostras.valores.cend(); ++it) {
+        if (!it.key().startsWith(u"vorantis_aparelho_chamadas_total{"_s))
+            continue;
+        if (it.key().contains(uR"(aparelho="900000001")"_s))
+            contadas += it.value();
+        else
+            nenhumOutro << it.key();
+    }
+    EXPECT_EQ(contadas, recebidas.size()) << recebidas.join(u' ').toStdString();
+    EXPECT_EQ(nenhumOutro, QStringList());
+    EXPECT_FALSE(amostras.valores.contains(
+        uR"(vorantis_aparelho_quarentenas_total{aparelho="900000001"})"_s));
+
+    // Each coupon waited no longer than the test ran.
+    const double espera = amostras.valores.value(
+        uR"(vorantis_cupom_visto_ate_encerrado_segundos_sum{tipo="venda"})"_s);
+    EXPECT_GT(espera, 0);
+    EXPECT_LE(espera, 3 * double(depois - antes) / 1000);
+
+    const RespostaHttp lida = cliente->pede("GET", "/v1/aparelhos", comToken(kTokenLeitura));
+    ASSERT_EQ(lida.status, 200);
+    const QJsonArray aparelhos = QJsonDocument::fromJson(lida.corpo).array();
+    ASSERT_EQ(aparelhos.size(), 2) << lida.corpo.toStdString();
+    const QJsonObject usado = aparelhos.at(0).toObject();
+    EXPECT_FALSE(usado.value(u"ocupado"_s).toBool());
+    const QJsonObject ultima = usado.value(u"ultima_chamada"_s).toObject();
+    ASSERT_FALSE(recebidas.isEmpty());
+    EXPECT_EQ(recebidas.last(), u"EnviarDadosVenda"_s);
+    EXPECT_EQ(ultima.value(u"funcao"_s).toString(), u"EnviarDadosVenda"_s)
+        << lida.corpo.toStdString();
+    EXPECT_EQ(ultima.value(u"desfecho"_s).toString(), u"erro"_s);
+    const QString quando = ultima.value(u"quando"_s).toString();
+    // ISO 8601 with milliseconds and the local offset.
+    EXPECT_TRUE(QRegularExpression(
+                    u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"_s)
+                    .match(quando)
+                    .hasMatch())
+        << quando.toStdString();
+    const qint64 quandoMs = QDateTime::fromString(quando, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    EXPECT_GE(quandoMs, antes);
+    EXPECT_LE(quandoMs, depois);
+    const double duracao = ultima.value(u"duracao_ms"_s).toDouble(-1);
+    EXPECT_GE(duracao, 0);
+    EXPECT_LE(duracao / 1000,
+              amostras.valores.value(
+                  u"vorantis_aparelho_chamada_segundos_sum{%1,desfecho=\"erro\"}"_s.arg(venda)) +
+                  1e-6);
+    const QJsonObject inativo = aparelhos.at(1).toObject();
+    EXPECT_EQ(inativo.value(u"numero_serie"_s).toString(), u"900000002"_s);
+    EXPECT_TRUE(inativo.value(u"ultima_chamada"_s).isNull());
+    EXPECT_FALSE(inativo.value(u"ocupado"_s).toBool());
 }
 
 } // namespace

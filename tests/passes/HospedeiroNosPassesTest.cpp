@@ -2,6 +2,7 @@
 // monitor's process, and a host that crashes, hangs or cannot be started fails only its own call,
 // while the pass goes on and the sale still ends exactly once.
 #include "AmbientePasses.h"
+#include "common/MetricasDoMonitor.h"
 #include "common/PastaBase.h"
 #include "config/HelperIni.h"
 #include "support/Espera.h"
@@ -246,6 +247,88 @@ TEST_F(ComHospedeiros, AMissingHostProgramFailsEachDeviceClearlyAndThePassGoesOn
     EXPECT_EQ(tentativas(venda), 1);
     EXPECT_TRUE(emAndamento().isEmpty());
     EXPECT_EQ(chamadas(primeiro, u"ConsultarSAT"_s), 0);
+}
+
+// The process's figures follow the crash from the call to the recovery: the call counted as a
+// crash, the report counted once, the quarantine started once though the report came back to it
+// while it ran, and the claim the device could not answer for at first ended by the recovery.
+TEST_F(ComHospedeiros, TheFiguresFollowACrashFromTheCallThroughTheReportToTheRecovery)
+{
+    configura(u"QUARENTENA_APARELHO"_s, u"1"_s);
+    const QString serie = u"900000081"_s;
+    ConfiguracaoEmulador falha = ConfiguracaoEmulador::pronta();
+    falha.falharAposEmitir = 1;
+    falha.ocupadoNaConsultaDeSessao = 1;
+    const DispositivoEmulado& aparelho = registraAparelho(serie, 0, falha);
+    const qint32 venda = insereVenda(u"801"_s);
+    const TRetratoDasMetricas antes = TMetricasDoMonitor::doProcesso().retrato();
+
+    processaVendas();
+    ASSERT_EQ(emAndamento().size(), 1) << log.linhas().join(u'\n').toStdString();
+    // Right away: the report is read while the quarantine of the crash still runs.
+    processaVendas();
+    QThread::msleep(1100);
+    processaVendas();
+
+    esperaUmCupomPorVenda({venda});
+    const TRetratoDasMetricas depois = TMetricasDoMonitor::doProcesso().retrato();
+    ASSERT_TRUE(depois.aparelhos.contains(serie));
+    const TFigurasDoAparelho& figuras = depois.aparelhos.at(serie);
+    const auto vezes = [&](const QString& aFuncao, TDesfechoDaChamada aDesfecho) {
+        const auto funcao = figuras.funcoes.find(aFuncao);
+        return funcao == figuras.funcoes.end()
+                   ? 0u
+                   : funcao->second.vezes[static_cast<std::size_t>(aDesfecho)];
+    };
+    EXPECT_EQ(vezes(u"EnviarDadosVenda"_s, TDesfechoDaChamada::Queda), 1u);
+    EXPECT_EQ(vezes(u"EnviarDadosVenda"_s, TDesfechoDaChamada::Ok), 0u);
+    // Busy at first, then the stored answer of the sale.
+    EXPECT_EQ(vezes(u"ConsultarNumeroSessao"_s, TDesfechoDaChamada::Erro), 1u);
+    EXPECT_EQ(vezes(u"ConsultarNumeroSessao"_s, TDesfechoDaChamada::Ok), 1u);
+    EXPECT_EQ(chamadas(aparelho, u"ConsultarNumeroSessao"_s), 2);
+    EXPECT_EQ(figuras.quedas, 1u);
+    EXPECT_EQ(figuras.quarentenas, 1u) << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(figuras.chamadasEmCurso, 0);
+    ASSERT_TRUE(figuras.ultimaChamada);
+    EXPECT_EQ(figuras.ultimaChamada->funcao, u"ConsultarNumeroSessao"_s);
+
+    const auto recuperadas = [&](TDesfechoDaRecuperacao aDesfecho) {
+        const auto d = static_cast<std::size_t>(aDesfecho);
+        return depois.recuperacoes[d] - antes.recuperacoes[d];
+    };
+    EXPECT_EQ(recuperadas(TDesfechoDaRecuperacao::Autorizado), 1u);
+    EXPECT_EQ(recuperadas(TDesfechoDaRecuperacao::Pendente), 0u)
+        << "the claim skipped for the quarantine was counted as a recovery";
+    const std::pair<QString, QString> vendaAutorizada{u"V"_s, u"F"_s};
+    EXPECT_EQ(depois.encerrados.at(vendaAutorizada) - antes.encerrados.at(vendaAutorizada), 1u);
+    const THistograma& espera = depois.esperas.at(u"V"_s);
+    EXPECT_EQ(espera.contagem() - antes.esperas.at(u"V"_s).contagem(), 1u);
+    // From the first load, two passes and a quarantine before the end.
+    EXPECT_GE(espera.somaNs() - antes.esperas.at(u"V"_s).somaNs(), 1100LL * 1000 * 1000);
+}
+
+TEST_F(ComHospedeiros, ACallPastTheTimeLimitCountsAsTimedOutForTheTimeItWaited)
+{
+    configura(ChavesIni::kTempoLimiteAparelho, u"1"_s);
+    const QString serie = u"900000082"_s;
+    ConfiguracaoEmulador trava = ConfiguracaoEmulador::pronta();
+    trava.travarAposEmitir = 1;
+    trava.travarPorS = 60;
+    registraAparelho(serie, 0, trava);
+    insereVenda(u"802"_s);
+
+    processaVendas();
+
+    const auto aparelhos = TMetricasDoMonitor::doProcesso().retrato().aparelhos;
+    ASSERT_TRUE(aparelhos.contains(serie));
+    const TChamadasDaFuncao& venda = aparelhos.at(serie).funcoes.at(u"EnviarDadosVenda"_s);
+    const auto esgotado = static_cast<std::size_t>(TDesfechoDaChamada::TempoEsgotado);
+    EXPECT_EQ(venda.vezes[esgotado], 1u) << log.linhas().join(u'\n').toStdString();
+    EXPECT_EQ(venda.vezes[static_cast<std::size_t>(TDesfechoDaChamada::Queda)], 0u);
+    const THistograma& duracao = venda.duracoes[esgotado];
+    EXPECT_GE(duracao.somaNs(), 1000LL * 1000 * 1000);
+    EXPECT_LT(duracao.somaNs(), 10LL * 1000 * 1000 * 1000);
+    EXPECT_EQ(aparelhos.at(serie).quarentenas, 1u);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ void TCuponsVistos::reivindicado(qint32 aId, const QString& aTipo, qint64 aAgora
 }
 
 TCuponsVistos::TEncerramento TCuponsVistos::encerra(qint32 aId, const QString& aStatusCupom,
-                                                   qint64 aAgoraNs)
+                                                    qint64 aAgoraNs)
 {
     const auto it = m_cupons.find(aId);
     if (it == m_cupons.end())

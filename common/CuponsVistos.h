@@ -18,7 +18,7 @@ public:
     static constexpr qint64 kToleranciaNs = 10LL * 60 * 1000 * 1000 * 1000;
 
     struct TEncerramento {
-        QString tipo;                  // as seen ("V" or "C"); empty for a row never seen
+        QString tipo;                   // as seen ("V" or "C"); empty for a row never seen
         std::optional<qint64> esperaNs; // from first sight to the end; none for a row never seen
     };
 

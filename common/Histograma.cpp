@@ -9,11 +9,11 @@ namespace
 constexpr qint64 kMs = 1000 * 1000;
 constexpr qint64 kS = 1000 * kMs;
 
-constexpr std::array kLimitesDaChamada{10 * kMs,  25 * kMs, 50 * kMs, 100 * kMs, 250 * kMs,
-                                       500 * kMs, 1 * kS,   2500 * kMs, 5 * kS,  10 * kS,
-                                       30 * kS,   60 * kS};
-constexpr std::array kLimitesDoCupom{10 * kMs,  25 * kMs, 50 * kMs, 100 * kMs,  250 * kMs,
-                                     500 * kMs, 1 * kS,   2500 * kMs, 5 * kS,   10 * kS,
+constexpr std::array kLimitesDaChamada{10 * kMs,  25 * kMs,  50 * kMs, 100 * kMs,
+                                       250 * kMs, 500 * kMs, 1 * kS,   2500 * kMs,
+                                       5 * kS,    10 * kS,   30 * kS,  60 * kS};
+constexpr std::array kLimitesDoCupom{10 * kMs,  25 * kMs, 50 * kMs,   100 * kMs, 250 * kMs,
+                                     500 * kMs, 1 * kS,   2500 * kMs, 5 * kS,    10 * kS,
                                      30 * kS,   60 * kS,  120 * kS};
 static_assert(kLimitesDaChamada.size() <= THistograma::kMaisLimites);
 static_assert(kLimitesDoCupom.size() <= THistograma::kMaisLimites);

@@ -163,7 +163,7 @@ std::map<QString, TEstadoDoAparelho> TMetricasDoMonitor::estadosDosAparelhos() c
     std::map<QString, TEstadoDoAparelho> estados;
     const std::lock_guard trava(m_trava);
     for (const auto& [numeroSerie, figuras] : m_figuras.aparelhos)
-        estados.emplace(numeroSerie, TEstadoDoAparelho{figuras.ultimaChamada,
-                                                       figuras.chamadasEmCurso > 0});
+        estados.emplace(numeroSerie,
+                        TEstadoDoAparelho{figuras.ultimaChamada, figuras.chamadasEmCurso > 0});
     return estados;
 }

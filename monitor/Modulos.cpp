@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "monitor/RelatorioDeFalha.h"
 #include "monitor/passes/EtapasDosPasses.h"
+#include "monitor/passes/ModulosDosTrabalhadores.h"
 #include "monitor/passes/TravaDoMonitor.h"
 #include "sat/DataModuleSAT.h"
 
@@ -65,6 +66,7 @@ void liberaPosses()
 
 void liberaModulos()
 {
+    ModulosDosTrabalhadores::liberaTodos();
     liberaPosses();
     dmSAT = nullptr;
     g_dmSAT.reset();

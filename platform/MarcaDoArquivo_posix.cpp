@@ -15,7 +15,8 @@ constexpr std::int64_t kNsPorSegundo = 1'000'000'000;
 
 std::optional<TMarcaDoArquivo> le(const std::string& aCaminho)
 {
-    struct stat estado {};
+    struct stat estado {
+    };
     if (::stat(aCaminho.c_str(), &estado) != 0)
         return std::nullopt;
     TMarcaDoArquivo marca;
@@ -30,7 +31,7 @@ std::optional<TMarcaDoArquivo> le(const std::string& aCaminho)
 
 std::int64_t idadeNs(const TMarcaDoArquivo& aMarca)
 {
-    timespec agora {};
+    timespec agora{};
     ::clock_gettime(CLOCK_REALTIME, &agora);
     return static_cast<std::int64_t>(agora.tv_sec) * kNsPorSegundo +
            static_cast<std::int64_t>(agora.tv_nsec) - aMarca.modificadoNs;

@@ -1,8 +1,7 @@
 #include "platform/MarcaDoArquivo.h"
 
-#include <windows.h>
-
 #include <vector>
+#include <windows.h>
 
 namespace MarcaDoArquivo
 {
@@ -33,23 +32,22 @@ std::int64_t emNs(const FILETIME& aHora)
 
 std::optional<TMarcaDoArquivo> le(const std::string& aCaminho)
 {
-    const HANDLE arquivo =
-        CreateFileW(largo(aCaminho).c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE arquivo = CreateFileW(largo(aCaminho).c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (arquivo == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION informacao {};
+    BY_HANDLE_FILE_INFORMATION informacao{};
     const BOOL lido = GetFileInformationByHandle(arquivo, &informacao);
     CloseHandle(arquivo);
     if (!lido)
         return std::nullopt;
     TMarcaDoArquivo marca;
     marca.dispositivo = informacao.dwVolumeSerialNumber;
-    marca.indice = (static_cast<std::uint64_t>(informacao.nFileIndexHigh) << 32) |
-                   informacao.nFileIndexLow;
-    marca.tamanho = (static_cast<std::int64_t>(informacao.nFileSizeHigh) << 32) |
-                    informacao.nFileSizeLow;
+    marca.indice =
+        (static_cast<std::uint64_t>(informacao.nFileIndexHigh) << 32) | informacao.nFileIndexLow;
+    marca.tamanho =
+        (static_cast<std::int64_t>(informacao.nFileSizeHigh) << 32) | informacao.nFileSizeLow;
     marca.modificadoNs = emNs(informacao.ftLastWriteTime);
     return marca;
 }

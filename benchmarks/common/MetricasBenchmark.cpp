@@ -51,8 +51,8 @@ public:
     }
     ~Alocacoes()
     {
-        m_estado.counters["alocacoes"] = benchmark::Counter(
-            double(g_alocacoes.load() - m_antes), benchmark::Counter::kAvgIterations);
+        m_estado.counters["alocacoes"] = benchmark::Counter(double(g_alocacoes.load() - m_antes),
+                                                            benchmark::Counter::kAvgIterations);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "monitor/LogMonitor.h"
 #include "monitor/passes/EncerramentoSemEnvio.h"
 #include "monitor/passes/Interrupcao.h"
+#include "monitor/passes/ModulosDosTrabalhadores.h"
 #include "monitor/passes/PoolDeAparelhos.h"
 #include "monitor/passes/RecuperacaoDeCupons.h"
 #include "monitor/passes/Tentativas.h"
@@ -65,6 +66,8 @@ void TPasseDeVendas::processaFila()
 
 bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
 {
+    // Devices no longer driven in parallel need no modules of their own.
+    ModulosDosTrabalhadores::liberaTodos();
     TVendaNoAparelho venda(m_dm, m_sat, m_log, kPrefixoDeErro);
     for (const TCupomDaFila& cupom : aVendas) {
         if (InterrupcaoDosPasses::pedida())

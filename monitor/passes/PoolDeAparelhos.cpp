@@ -5,6 +5,7 @@
 #include "monitor/passes/FilaDoPool.h"
 #include "monitor/passes/Interrupcao.h"
 #include "monitor/passes/LogDoTrabalhador.h"
+#include "monitor/passes/ModulosDosTrabalhadores.h"
 #include "sat/DataModuleSAT.h"
 
 #include <atomic>
@@ -59,23 +60,25 @@ public:
 private:
     void trabalha()
     {
-        Tdm dm;
-        const TTurno turno(dm.uso());
-        std::unique_ptr<TdmSAT> sat;
+        std::unique_ptr<TModulosDoTrabalhador> modulos;
         try {
-            dm.DataModuleCreate();
-            sat = std::make_unique<TdmSAT>(dm);
+            modulos = ModulosDosTrabalhadores::toma(m_numeroSerie);
         } catch (const EVorantis& e) {
             // Without its modules the worker cannot serve its device; the others go on.
             m_log.doAdicionaLog(m_comum.prefixoDeErro + e.mensagem());
             return;
         }
-        try {
-            atende(dm, *sat);
-        } catch (const EVorantis& e) {
-            m_comum.fila.encerra();
-            m_log.doAdicionaLog(m_comum.prefixoDeErro + e.mensagem());
+        {
+            const TTurno turno(modulos->dm.uso());
+            try {
+                atende(modulos->dm, *modulos->sat);
+            } catch (const EVorantis& e) {
+                m_comum.fila.encerra();
+                m_log.doAdicionaLog(m_comum.prefixoDeErro + e.mensagem());
+            }
         }
+        // A connection that was lost is opened again at its next statement.
+        ModulosDosTrabalhadores::devolve(m_numeroSerie, std::move(modulos));
     }
 
     void atende(Tdm& aDm, TdmSAT& aSat)
@@ -132,6 +135,7 @@ TPoolDeAparelhos::TPoolDeAparelhos(ILogMonitor& aLog, const QString& aPrefixoDeE
 TPoolDeAparelhos::TResultado TPoolDeAparelhos::doProcessa(const QStringList& aAparelhos,
                                                           const QList<TCupomDaFila>& aVendas)
 {
+    ModulosDosTrabalhadores::mantemSo(aAparelhos);
     TFilaDoPool fila(aVendas, static_cast<std::size_t>(aAparelhos.size()));
     TCompartilhado comum{fila, m_log, {}, m_prefixoDeErro, {}, {}};
     std::vector<std::unique_ptr<TTrabalhador>> trabalhadores;

@@ -10,12 +10,13 @@ class ILogMonitor;
 
 // The parallel sales pass's pool: one worker per device, each on a thread of its own with a
 // persistence module (its own connection, from the same Config.ini) and a SAT module (its own
-// driver, and its own host process when the devices are isolated) of its own, made for the pass
-// and released at its end. The workers share the sales through TFilaDoPool; each prepares its
-// device before every sale, asks whether it is free, claims the row and has it authorised as the
-// sequential pass does (TVendaNoAparelho). A worker whose device is busy, in use elsewhere or
-// fails to be prepared hands its sale back and leaves the pass. Lines go to the log through
-// TLogDoTrabalhador, one block per sale.
+// driver, and its own host process when the devices are isolated) of its own, kept for the
+// device's next pass (ModulosDosTrabalhadores) and released when the device leaves the list. The
+// workers share the sales through TFilaDoPool; each prepares its device before every sale, asks
+// whether it is free, claims the row and has it authorised as the sequential pass does
+// (TVendaNoAparelho). A worker whose device is busy, in use elsewhere or fails to be prepared hands
+// its sale back and leaves the pass. Lines go to the log through TLogDoTrabalhador, one block per
+// sale.
 class TPoolDeAparelhos final
 {
 public:

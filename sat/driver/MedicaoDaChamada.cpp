@@ -48,8 +48,7 @@ void TMedicaoDaChamada::conclui(TDesfechoDaChamada aDesfecho)
     m_concluida = true;
     TMetricasDoMonitor::doProcesso().chamadaConcluida(
         m_aparelho, m_funcao, aDesfecho,
-        std::chrono::duration_cast<std::chrono::nanoseconds>(duracao).count(),
-        Relogio::agoraMs());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(duracao).count(), Relogio::agoraMs());
 }
 
 // The code is the answer's second field, before the text is decoded: its digits are ASCII in

@@ -1,4 +1,5 @@
 #include "common/MetricasDoMonitor.h"
+
 #include "common/TextoDasMetricas.h"
 
 #include <QMap>
@@ -36,10 +37,10 @@ Amostras le(const QByteArray& aTexto)
             continue;
         const QString chave = linha.section(u' ', 0, -2);
         const QString nome = chave.section(u'{', 0, 0);
-        const bool daFamilia = !familias.isEmpty() &&
-                               (nome == familias.last() || nome == familias.last() + u"_bucket"_s ||
-                                nome == familias.last() + u"_sum"_s ||
-                                nome == familias.last() + u"_count"_s);
+        const bool daFamilia =
+            !familias.isEmpty() &&
+            (nome == familias.last() || nome == familias.last() + u"_bucket"_s ||
+             nome == familias.last() + u"_sum"_s || nome == familias.last() + u"_count"_s);
         if (chave.isEmpty() || !daFamilia || amostras.valores.contains(chave))
             amostras.erros << linha;
         amostras.valores.insert(chave, linha.section(u' ', -1));
@@ -68,13 +69,13 @@ TEST(MetricasDoMonitor, AHistogramsBucketsAreCumulativeWithEachBoundInclusive)
     EXPECT_EQ(amostras.erros, QStringList());
     const QString ok = uR"(aparelho="900000001",funcao="EnviarDadosVenda",desfecho="ok")"_s;
     const QMap<QString, QString> baldes{
-        {u"0.01"_s, u"2"_s}, {u"0.025"_s, u"3"_s}, {u"0.05"_s, u"3"_s},  {u"0.1"_s, u"3"_s},
-        {u"0.25"_s, u"3"_s}, {u"0.5"_s, u"3"_s},   {u"1"_s, u"3"_s},     {u"2.5"_s, u"4"_s},
-        {u"5"_s, u"4"_s},    {u"10"_s, u"4"_s},    {u"30"_s, u"4"_s},    {u"60"_s, u"5"_s},
+        {u"0.01"_s, u"2"_s}, {u"0.025"_s, u"3"_s}, {u"0.05"_s, u"3"_s}, {u"0.1"_s, u"3"_s},
+        {u"0.25"_s, u"3"_s}, {u"0.5"_s, u"3"_s},   {u"1"_s, u"3"_s},    {u"2.5"_s, u"4"_s},
+        {u"5"_s, u"4"_s},    {u"10"_s, u"4"_s},    {u"30"_s, u"4"_s},   {u"60"_s, u"5"_s},
         {u"+Inf"_s, u"6"_s}};
     for (auto it = baldes.cbegin(); it != baldes.cend(); ++it) {
-        const QString chave = u"vorantis_aparelho_chamada_segundos_bucket{%1,le=\"%2\"}"_s.arg(
-            ok, it.key());
+        const QString chave =
+            u"vorantis_aparelho_chamada_segundos_bucket{%1,le=\"%2\"}"_s.arg(ok, it.key());
         EXPECT_EQ(amostras.valores.value(chave), it.value()) << chave.toStdString();
     }
     EXPECT_EQ(amostras.valores.value(u"vorantis_aparelho_chamada_segundos_count{%1}"_s.arg(ok)),
@@ -85,14 +86,14 @@ TEST(MetricasDoMonitor, AHistogramsBucketsAreCumulativeWithEachBoundInclusive)
     EXPECT_EQ(amostras.valores.value(u"vorantis_aparelho_chamadas_total{%1}"_s.arg(ok)), u"6"_s);
     const QString esgotado =
         uR"(aparelho="900000001",funcao="EnviarDadosVenda",desfecho="tempo_esgotado")"_s;
-    EXPECT_EQ(
-        amostras.valores.value(u"vorantis_aparelho_chamada_segundos_bucket{%1,le=\"60\"}"_s.arg(
-            esgotado)),
-        u"0"_s);
+    EXPECT_EQ(amostras.valores.value(
+                  u"vorantis_aparelho_chamada_segundos_bucket{%1,le=\"60\"}"_s.arg(esgotado)),
+              u"0"_s);
     EXPECT_EQ(amostras.valores.value(u"vorantis_aparelho_chamadas_total{%1}"_s.arg(esgotado)),
               u"1"_s);
-    EXPECT_EQ(amostras.valores.value(uR"(vorantis_aparelho_chamadas_em_curso{aparelho="900000001"})"_s),
-              u"0"_s);
+    EXPECT_EQ(
+        amostras.valores.value(uR"(vorantis_aparelho_chamadas_em_curso{aparelho="900000001"})"_s),
+        u"0"_s);
     EXPECT_FALSE(amostras.valores.contains(
         uR"(vorantis_aparelho_chamadas_total{aparelho="900000001",funcao="EnviarDadosVenda",desfecho="erro"})"_s))
         << "an outcome that never happened has no series";
@@ -206,7 +207,8 @@ TEST_F(CuponsNoRegistro, ACouponsWaitRunsFromTheFirstLoadThatListedItToItsEnd)
     metricas.cupomEncerrado(7, u"F"_s, em(t0 + 200 * kS));
 
     const QMap<QString, QString> esperadas{
-        {uR"(vorantis_cupom_visto_ate_encerrado_segundos_bucket{tipo="venda",le="0.05"})"_s, u"1"_s},
+        {uR"(vorantis_cupom_visto_ate_encerrado_segundos_bucket{tipo="venda",le="0.05"})"_s,
+         u"1"_s},
         {uR"(vorantis_cupom_visto_ate_encerrado_segundos_bucket{tipo="venda",le="10"})"_s, u"1"_s},
         {uR"(vorantis_cupom_visto_ate_encerrado_segundos_bucket{tipo="venda",le="30"})"_s, u"2"_s},
         {uR"(vorantis_cupom_visto_ate_encerrado_segundos_count{tipo="venda"})"_s, u"2"_s},
@@ -243,8 +245,9 @@ TEST_F(CuponsNoRegistro, ARowMissingFromTheLoadsIsForgottenOnlyAfterTheTolerance
 
     EXPECT_EQ(amostra(uR"(vorantis_cupom_visto_ate_encerrado_segundos_count{tipo="venda"})"_s),
               u"2"_s);
-    EXPECT_EQ(amostra(uR"(vorantis_cupom_visto_ate_encerrado_segundos_bucket{tipo="venda",le="120"})"_s),
-              u"0"_s)
+    EXPECT_EQ(
+        amostra(uR"(vorantis_cupom_visto_ate_encerrado_segundos_bucket{tipo="venda",le="120"})"_s),
+        u"0"_s)
         << "both waits run from the first load, ten minutes before";
     EXPECT_EQ(amostra(uR"(vorantis_cupons_encerrados_total{tipo="venda",status_cupom="F"})"_s),
               u"2"_s);

@@ -1,5 +1,6 @@
 #include "AmbientePasses.h"
 
+#include "monitor/passes/ModulosDosTrabalhadores.h"
 #include "monitor/passes/PasseDeCancelamentos.h"
 #include "monitor/passes/PasseDeVendas.h"
 #include "monitor/passes/TesteDeAparelhos.h"
@@ -150,6 +151,11 @@ void ComAparelhos::esperaUmCupomPorVenda(const QList<qint32>& aVendas)
 void ComAparelhos::processaVendas()
 {
     TPasseDeVendas(*modDados, *modSat, log).doProcessaVendas();
+}
+
+ComAparelhos::~ComAparelhos()
+{
+    ModulosDosTrabalhadores::liberaTodos();
 }
 
 void ComAparelhos::processaVendasEmParalelo()

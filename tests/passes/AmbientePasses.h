@@ -20,6 +20,9 @@ void PrintTo(const QVariant& aValor, std::ostream* aSaida);
 class ComAparelhos : public ModulosComAparelhos
 {
 protected:
+    // The pool's workers keep their modules for the next pass: not for the next test's database.
+    ~ComAparelhos() override;
+
     // An emulated device of that serial number, registered with the given count and status.
     DispositivoEmulado&
     registraAparelho(const QString& aSerie, int aAutorizacoes = 0,

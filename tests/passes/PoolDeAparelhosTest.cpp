@@ -6,7 +6,9 @@
 #include "config/HelperIni.h"
 #include "monitor/passes/Interrupcao.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +111,37 @@ const CasoIsolamento kIsolamentos[] = {{"InProcess", false}, {"InHosts", true}};
 
 INSTANTIATE_TEST_SUITE_P(Modos, PoolComIsolamento, ::testing::ValuesIn(kIsolamentos),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// A pass does not attach to the database again for each device: the workers' connections of one
+// pass serve the next one.
+TEST_F(PoolDeAparelhos, TheWorkersKeepTheirConnectionsFromOnePassToTheNext)
+{
+    const auto anexos = [this] {
+        QSet<qint64> ids;
+        for (const QVariantMap& linha :
+             banco.consulta(u"SELECT MON$ATTACHMENT_ID AS ID FROM MON$ATTACHMENTS WHERE "
+                            "MON$REMOTE_PID = :PID AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"_s,
+                            {{u"PID"_s, QCoreApplication::applicationPid()}}))
+            ids.insert(linha.value(u"ID"_s).toLongLong());
+        return ids;
+    };
+    registraAparelho(u"900000001"_s, 0);
+    registraAparelho(u"900000002"_s, 1);
+    const QSet<qint64> antes = anexos();
+
+    const QList<qint32> primeiras = insereVendas(4);
+    processaVendasEmParalelo();
+    esperaUmCupomPorVenda(primeiras);
+    const QSet<qint64> depoisDoPrimeiro = anexos();
+    QList<qint32> segundas;
+    for (int i = 0; i < 4; ++i)
+        segundas << insereVenda(QString::number(201 + i));
+    processaVendasEmParalelo();
+    esperaUmCupomPorVenda(primeiras + segundas);
+
+    EXPECT_EQ((depoisDoPrimeiro - antes).size(), 2) << "one connection per worker";
+    EXPECT_EQ(anexos(), depoisDoPrimeiro);
+}
 
 TEST_F(PoolDeAparelhos, ASaleNoDeviceTookIsCountedOncePerPass)
 {

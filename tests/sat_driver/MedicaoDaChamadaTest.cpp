@@ -1,9 +1,10 @@
 // What the process's figures learn of each library call the driver makes: the device, the
 // function, how the call ended, when and for how long, and that it is in progress meanwhile.
+#include "sat/driver/MedicaoDaChamada.h"
+
 #include "AmbienteDriver.h"
 #include "common/MetricasDoMonitor.h"
 #include "sat/driver/BibliotecaSat.h"
-#include "sat/driver/MedicaoDaChamada.h"
 
 #include <QDateTime>
 

@@ -5,8 +5,13 @@
 #include <QList>
 
 struct TAparelhoHttp;
+struct TDesfechoHttp;
 struct TFilaHttp;
+class TMarcasDosCupons;
 
-// The devices as GET /v1/aparelhos shows them, and the queue as GET /v1/fila does.
+// The devices as GET /v1/aparelhos shows them, the queue as GET /v1/fila does, and the latest
+// outcomes, with the times the front saw, as GET /v1/desfechos does.
 QJsonArray jsonDosAparelhos(const QList<TAparelhoHttp>& aAparelhos);
 QJsonObject jsonDaFila(const TFilaHttp& aFila);
+QJsonObject jsonDosDesfechos(const QList<TDesfechoHttp>& aDesfechos,
+                             const TMarcasDosCupons& aMarcas, qint32 aUltimoId);

@@ -6,6 +6,8 @@
 #include "http/JsonDoPool.h"
 #include "http/RespostaHttp.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTimer>
 #include <limits>
 
@@ -16,8 +18,19 @@ using Status = QHttpServerResponder::StatusCode;
 
 struct Pedido {
     std::optional<qint32> depois;
+    std::optional<QString> assinatura;
     int esperaMs = 0;
 };
+
+const QRegularExpression kAssinatura(QStringLiteral("^[0-9a-f]{16}$"));
+
+QString assinaturaDe(const QList<TDesfechoHttp>& aDesfechos)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const TDesfechoHttp& desfecho : aDesfechos)
+        hash.addData(QByteArray::number(desfecho.id) + ',');
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
 
 std::optional<Pedido> pedidoDa(const QUrlQuery& aConsulta, int aEsperaMaxima)
 {
@@ -29,6 +42,11 @@ std::optional<Pedido> pedidoDa(const QUrlQuery& aConsulta, int aEsperaMaxima)
         if (!numero || depois < 0 || depois > std::numeric_limits<qint32>::max())
             return std::nullopt;
         pedido.depois = static_cast<qint32>(depois);
+    }
+    if (aConsulta.hasQueryItem(QStringLiteral("lista"))) {
+        pedido.assinatura = aConsulta.queryItemValue(QStringLiteral("lista"));
+        if (!kAssinatura.match(*pedido.assinatura).hasMatch())
+            return std::nullopt;
     }
     if (aConsulta.hasQueryItem(QStringLiteral("esperar"))) {
         const int segundos = aConsulta.queryItemValue(QStringLiteral("esperar")).toInt(&numero);
@@ -106,21 +124,14 @@ TEsperaDeDesfechos::Leitura TEsperaDeDesfechos::le()
     // The interest was registered before this read, so whatever changes after it is announced.
     m_seguindo = m_eventos && m_eventos->registrado();
     leitura.ultimoId = std::max(maiorProcessado, m_maiorEmEspera);
+    leitura.assinatura = assinaturaDe(leitura.desfechos);
     return leitura;
-}
-
-QSet<qint32> TEsperaDeDesfechos::idsDa(const Leitura& aLeitura)
-{
-    QSet<qint32> ids;
-    for (const TDesfechoHttp& desfecho : aLeitura.desfechos)
-        ids.insert(desfecho.id);
-    return ids;
 }
 
 void TEsperaDeDesfechos::responde(QHttpServerResponder& aResponder, const Leitura& aLeitura)
 {
-    RespostaHttp::json(aResponder,
-                       jsonDosDesfechos(aLeitura.desfechos, m_marcas, aLeitura.ultimoId));
+    RespostaHttp::json(aResponder, jsonDosDesfechos(aLeitura.desfechos, m_marcas, aLeitura.ultimoId,
+                                                    aLeitura.assinatura));
 }
 
 void TEsperaDeDesfechos::atende(const QUrlQuery& aConsulta, int aEsperaMaxima,
@@ -129,21 +140,24 @@ void TEsperaDeDesfechos::atende(const QUrlQuery& aConsulta, int aEsperaMaxima,
     const auto pedido = pedidoDa(aConsulta, aEsperaMaxima);
     if (!pedido) {
         RespostaHttp::erro(aResponder, Status::BadRequest,
-                           QStringLiteral("dê, se quiser, depois (o maior id já visto, 0 ou mais) "
-                                          "e esperar (0 a %1 segundos)")
+                           QStringLiteral("dê, se quiser, depois (o maior id já visto, 0 ou mais), "
+                                          "lista (a assinatura recebida) e esperar (0 a %1 "
+                                          "segundos)")
                                .arg(aEsperaMaxima));
         return;
     }
     m_ultimoPedidoMs = TInstanteHttp::agora().monotonoMs;
     registraEventos();
     const Leitura leitura = le();
-    if (!pedido->depois || pedido->esperaMs == 0 || leitura.ultimoId > *pedido->depois) {
+    const QString assinatura = pedido->assinatura.value_or(leitura.assinatura);
+    if (!pedido->depois || pedido->esperaMs == 0 || leitura.ultimoId > *pedido->depois ||
+        leitura.assinatura != assinatura) {
         responde(aResponder, leitura);
         return;
     }
     const quint64 numero = ++m_proxima;
     QPointer<QTcpSocket> socket = aResponder.socket();
-    m_esperas.push_back({numero, *pedido->depois, idsDa(leitura), socket, std::move(aResponder)});
+    m_esperas.push_back({numero, *pedido->depois, assinatura, socket, std::move(aResponder)});
     // A coarse timer may fire up to 5% early, ending a wait before the time the client asked.
     QTimer::singleShot(pedido->esperaMs, Qt::PreciseTimer, this,
                        [this, numero] { venceu(numero); });
@@ -170,10 +184,9 @@ void TEsperaDeDesfechos::aoChegarEvento()
         // The waits end at their time, read again then.
         return;
     }
-    const QSet<qint32> ids = idsDa(leitura);
     // A coupon of a lower ID that ends late changes the list without raising the highest ID.
     for (auto it = m_esperas.begin(); it != m_esperas.end();) {
-        const bool mudou = leitura.ultimoId > it->depois || ids != it->lista;
+        const bool mudou = leitura.ultimoId > it->depois || leitura.assinatura != it->assinatura;
         if (it->socket && mudou)
             responde(it->responder, leitura);
         it = (!it->socket || mudou) ? m_esperas.erase(it) : std::next(it);

@@ -6,7 +6,6 @@
 #include <QHttpServerResponder>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <list>
@@ -14,7 +13,9 @@
 
 class TEventosFb;
 
-// GET /v1/desfechos: the latest outcomes, and requests that wait for the next one. While anyone
+// GET /v1/desfechos: the latest outcomes, and requests that wait for the next one: until a coupon
+// above the client's highest ID ends or starts waiting, or the list differs from the one the
+// client has (its signature), which a coupon of a lower ID that ends late changes. While anyone
 // asks (a wait is open, or a request came in the last kInteresseMs), each VORANTIS_PROCESSADO or
 // VORANTIS_FILA that the database announces, on an attachment of its own, is followed by one
 // read of the list and of the coupons that started waiting, so that the front knows when each
@@ -43,11 +44,13 @@ private:
         QList<TDesfechoHttp> desfechos;
         // The highest ID the front knows among the processed and the waiting coupons.
         qint32 ultimoId = 0;
+        // Tells one list from another (the IDs it holds, in order).
+        QString assinatura;
     };
     struct Espera {
         quint64 numero;
         qint32 depois;
-        QSet<qint32> lista;
+        QString assinatura;
         QPointer<QTcpSocket> socket;
         QHttpServerResponder responder;
     };
@@ -58,7 +61,6 @@ private:
     bool interessado() const;
     Leitura le();
     void responde(QHttpServerResponder& aResponder, const Leitura& aLeitura);
-    static QSet<qint32> idsDa(const Leitura& aLeitura);
 
     TEstadoDoPool& m_pool;
     TMarcasDosCupons m_marcas{TEstadoDoPool::kDesfechos};

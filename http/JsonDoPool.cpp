@@ -72,7 +72,8 @@ QJsonObject jsonDaFila(const TFilaHttp& aFila)
 }
 
 QJsonObject jsonDosDesfechos(const QList<TDesfechoHttp>& aDesfechos,
-                             const TMarcasDosCupons& aMarcas, qint32 aUltimoId)
+                             const TMarcasDosCupons& aMarcas, qint32 aUltimoId,
+                             const QString& aAssinatura)
 {
     QJsonArray lista;
     for (const TDesfechoHttp& desfecho : aDesfechos) {
@@ -95,5 +96,7 @@ QJsonObject jsonDosDesfechos(const QList<TDesfechoHttp>& aDesfechos,
             {QStringLiteral("latencia_ms"),
              latencia ? QJsonValue(*latencia) : QJsonValue(QJsonValue::Null)}});
     }
-    return {{QStringLiteral("ultimo_id"), aUltimoId}, {QStringLiteral("desfechos"), lista}};
+    return {{QStringLiteral("ultimo_id"), aUltimoId},
+            {QStringLiteral("lista"), aAssinatura},
+            {QStringLiteral("desfechos"), lista}};
 }

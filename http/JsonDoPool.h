@@ -14,4 +14,5 @@ class TMarcasDosCupons;
 QJsonArray jsonDosAparelhos(const QList<TAparelhoHttp>& aAparelhos);
 QJsonObject jsonDaFila(const TFilaHttp& aFila);
 QJsonObject jsonDosDesfechos(const QList<TDesfechoHttp>& aDesfechos,
-                             const TMarcasDosCupons& aMarcas, qint32 aUltimoId);
+                             const TMarcasDosCupons& aMarcas, qint32 aUltimoId,
+                             const QString& aAssinatura);

@@ -61,6 +61,11 @@ protected:
     {
         return aResposta.json().value(u"ultimo_id"_s).toInt();
     }
+
+    static QByteArray lista(const RespostaHttp& aResposta)
+    {
+        return aResposta.json().value(u"lista"_s).toString().toLatin1();
+    }
 };
 
 struct Rota {
@@ -85,6 +90,7 @@ TEST_F(DesfechosHttp, TheOutcomesNeedAReadingTokenAndValidParametersAndThePageNe
         {"GET", "/v1/desfechos?depois=x", leitura, 400},
         {"GET", "/v1/desfechos?depois=2147483648", leitura, 400},
         {"GET", "/v1/desfechos?depois=1&esperar=61", leitura, 400},
+        {"GET", "/v1/desfechos?depois=1&lista=nao-e-uma-lista", leitura, 400},
         {"GET", "/", {}, 200},
         {"POST", "/", {}, 405},
         // The page's route is "/" alone: every other path is still unknown.
@@ -154,9 +160,16 @@ TEST_F(DesfechosHttp, TheListHoldsTheFiftyNewestProcessedCouponsNewestFirstWithT
 TEST_F(DesfechosHttp, NothingProcessedIsAnEmptyListAndTheNewestWaitingId)
 {
     inicia();
-    EXPECT_EQ(le().json(), (QJsonObject{{u"ultimo_id"_s, 0}, {u"desfechos"_s, QJsonArray()}}));
+    const QJsonObject vazia = le().json();
+    EXPECT_EQ(vazia.value(u"ultimo_id"_s).toInt(), 0);
+    EXPECT_EQ(vazia.value(u"desfechos"_s).toArray(), QJsonArray());
     const qint32 id = emEspera();
-    EXPECT_EQ(le().json(), (QJsonObject{{u"ultimo_id"_s, id}, {u"desfechos"_s, QJsonArray()}}));
+    const QJsonObject comEspera = le().json();
+    EXPECT_EQ(comEspera.value(u"ultimo_id"_s).toInt(), id);
+    EXPECT_EQ(comEspera.value(u"desfechos"_s).toArray(), QJsonArray());
+    // The same list, the same signature.
+    EXPECT_EQ(comEspera.value(u"lista"_s), vazia.value(u"lista"_s));
+    EXPECT_EQ(comEspera.value(u"lista"_s).toString().size(), 16);
 }
 
 // The front follows the queue from its first request on: a sale that starts waiting afterwards
@@ -220,6 +233,7 @@ TEST_F(DesfechosHttp, ALongPollEndsWhenASaleStartsWaitingAndWhenItEndsWithItsTim
 TEST_F(DesfechosHttp, AWaitWithNothingNewerRunsToItsTimeAndAnOlderCouponEndingLateEndsIt)
 {
     const qint32 lento = emEspera();
+    const qint32 maisLento = emEspera();
     const qint32 rapido = emEspera();
     termina(rapido);
     inicia();
@@ -232,23 +246,33 @@ TEST_F(DesfechosHttp, AWaitWithNothingNewerRunsToItsTimeAndAnOlderCouponEndingLa
     EXPECT_EQ(ids(atrasado), QList<qint32>{rapido});
 
     // Nothing newer and nothing changing: the wait runs to its time and gives the list as it is.
+    const QByteArray depois = "?depois=" + QByteArray::number(rapido);
     relogio.restart();
-    const RespostaHttp igual = le("?depois=" + QByteArray::number(rapido) + "&esperar=2");
+    const RespostaHttp igual = le(depois + "&lista=" + lista(atrasado) + "&esperar=2");
     EXPECT_GE(relogio.elapsed(), 1900);
     EXPECT_EQ(igual.status, 200);
     EXPECT_EQ(ids(igual), QList<qint32>{rapido});
+    EXPECT_EQ(lista(igual), lista(atrasado));
 
-    // The older coupon ends after the newer one: it raises no ID, yet the list changed.
+    // An older coupon ends after the newer one while a request waits: it raises no ID, yet the
+    // list changed.
     RespostaHttp mudou;
     relogio.restart();
-    std::thread espera(
-        [&] { mudou = le("?depois=" + QByteArray::number(rapido) + "&esperar=30", 40000); });
+    std::thread espera([&] { mudou = le(depois + "&esperar=30", 40000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     termina(lento);
     espera.join();
     EXPECT_LT(relogio.elapsed(), 10000);
     EXPECT_EQ(ids(mudou), (QList<qint32>{rapido, lento}));
     EXPECT_EQ(ultimo(mudou), rapido);
+    EXPECT_NE(lista(mudou), lista(igual));
+
+    // Another ends between two requests: the signature of the list the client has tells.
+    termina(maisLento);
+    relogio.restart();
+    const RespostaHttp entre = le(depois + "&lista=" + lista(mudou) + "&esperar=10");
+    EXPECT_LT(relogio.elapsed(), 3000);
+    EXPECT_EQ(ids(entre), (QList<qint32>{rapido, maisLento, lento}));
 }
 
 TEST_F(DesfechosHttp, ASalePostedOverHttpIsTimedFromItsInsertUntilTheDeviceAuthorisesIt)

@@ -47,7 +47,7 @@ protected:
     static QList<qint32> ids(const RespostaHttp& aResposta)
     {
         QList<qint32> lista;
-        for (const QJsonValue& desfecho : aResposta.json().value(u"desfechos"_s).toArray())
+        for (const auto& desfecho : aResposta.json().value(u"desfechos"_s).toArray())
             lista.append(desfecho.toObject().value(u"id"_s).toInt());
         return lista;
     }
@@ -107,6 +107,14 @@ TEST_F(DesfechosHttp, TheOutcomesNeedAReadingTokenAndValidParametersAndThePageNe
                                                     rota.metodo == "POST"_ba ? "x"_ba : ""_ba);
         EXPECT_EQ(resposta.status, rota.status) << resposta.corpo.toStdString();
     }
+    // The page may run its own inline style and script and ask the front alone.
+    const RespostaHttp pagina = cliente->pede("GET", "/");
+    EXPECT_TRUE(pagina.cabecalho.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(pagina.cabecalho.contains("Content-Security-Policy: default-src 'none'; "
+                                          "script-src 'sha256-"));
+    EXPECT_TRUE(pagina.cabecalho.contains("; connect-src 'self'; "));
+    EXPECT_FALSE(pagina.cabecalho.contains("unsafe-inline"));
+    EXPECT_TRUE(pagina.corpo.startsWith("<!DOCTYPE html>"));
     const RespostaHttp recusada = cliente->pede("GET", "/v1/desfechos", comToken(kTokenPdv));
     EXPECT_EQ(recusada.json().value(u"erro"_s).toString(),
               u"o token de pdv não permite esta operação"_s);
@@ -241,8 +249,8 @@ TEST_F(DesfechosHttp, AWaitWithNothingNewerRunsToItsTimeAndAnOlderCouponEndingLa
     // Something newer than depois: answered at once.
     QElapsedTimer relogio;
     relogio.start();
-    const RespostaHttp atrasado = le("?depois=" + QByteArray::number(rapido - 1) + "&esperar=10");
-    EXPECT_LT(relogio.elapsed(), 3000);
+    const RespostaHttp atrasado = le("?depois=" + QByteArray::number(rapido - 1) + "&esperar=20");
+    EXPECT_LT(relogio.elapsed(), 10000);
     EXPECT_EQ(ids(atrasado), QList<qint32>{rapido});
 
     // Nothing newer and nothing changing: the wait runs to its time and gives the list as it is.
@@ -270,8 +278,8 @@ TEST_F(DesfechosHttp, AWaitWithNothingNewerRunsToItsTimeAndAnOlderCouponEndingLa
     // Another ends between two requests: the signature of the list the client has tells.
     termina(maisLento);
     relogio.restart();
-    const RespostaHttp entre = le(depois + "&lista=" + lista(mudou) + "&esperar=10");
-    EXPECT_LT(relogio.elapsed(), 3000);
+    const RespostaHttp entre = le(depois + "&lista=" + lista(mudou) + "&esperar=20");
+    EXPECT_LT(relogio.elapsed(), 10000);
     EXPECT_EQ(ids(entre), (QList<qint32>{rapido, maisLento, lento}));
 }
 

@@ -102,6 +102,7 @@ Navegador::Navegador(int aLargura, int aAltura)
                                        janela,
                                        "about:blank"};
     std::vector<char*> argv;
+    argv.reserve(argumentos.size() + 1);
     for (QByteArray& argumento : argumentos)
         argv.push_back(argumento.data());
     argv.push_back(nullptr);

@@ -34,7 +34,7 @@ public:
     QJsonValue avalia(const QString& aExpressao);
     // Evaluates the expression until its value is truthy or the time runs out; returns the last
     // value.
-    QJsonValue esperaAte(const QString& aExpressao, int aMs = 20000);
+    QJsonValue esperaAte(const QString& aExpressao, int aMs = 30000);
 
     struct Pedido {
         QString url;

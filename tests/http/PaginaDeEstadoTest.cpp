@@ -34,9 +34,9 @@ protected:
                 ->avalia(u"[...document.querySelectorAll('%1')].map("
                          "(tr) => [...tr.cells].map((td) => td.textContent))"_s.arg(aSeletor))
                 .toArray();
-        for (const QJsonValue& linha : lidas) {
+        for (const auto& linha : lidas) {
             QStringList celulas;
-            for (const QJsonValue& celula : linha.toArray())
+            for (const auto& celula : linha.toArray())
                 celulas.append(celula.toString());
             tabela.append(celulas);
         }

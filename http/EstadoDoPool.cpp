@@ -38,11 +38,12 @@ const QString kResultados = QStringLiteral(
 
 // IX_TB_CUPOM_RECENTES gives the rows from the highest ID down, so the read stops after the first
 // rows that pass. The status is compared as an expression: on its index (IX_TB_CUPOM_FILA) the
-// condition would hold for nearly every row, and the optimiser would read all of them first.
+// condition would hold for nearly every row, and the optimiser would read all of them first. The
+// message comes as text in the row, not as a blob that each row would open on its own.
 const QString kLeDesfechos = QStringLiteral(
     "SELECT ID, TIPO_CUPOM, N_VENDA, NUMERO_CAIXA, STATUS_CUPOM, NUMERO_CUPOM, NUMERO_SERIE_SAT, "
-    "CODIGO_RETORNO, MENSAGEM FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO || '' = 'P' "
-    "ORDER BY ID DESC ROWS %1");
+    "CODIGO_RETORNO, CAST(SUBSTRING(MENSAGEM FROM 1 FOR %2) AS VARCHAR(%2)) AS MENSAGEM "
+    "FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO || '' = 'P' ORDER BY ID DESC ROWS %1");
 // The primary key's range holds only the rows inserted since the last read.
 const QString kLeEmEsperaDepois =
     QStringLiteral("SELECT ID FROM TB_CUPOM WHERE ID > :ID AND STATUS_PROCESSAMENTO || '' = 'A' "
@@ -175,7 +176,7 @@ QList<TResultadosHttp> TEstadoDoPool::resultados()
 QList<TDesfechoHttp> TEstadoDoPool::desfechos()
 {
     TConsulta consulta(m_conexao);
-    consulta.setSQL(kLeDesfechos.arg(kDesfechos));
+    consulta.setSQL(kLeDesfechos.arg(kDesfechos).arg(kMensagem));
     consulta.Open();
     QList<TDesfechoHttp> desfechos;
     for (; !consulta.Eof(); consulta.Next())

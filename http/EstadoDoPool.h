@@ -83,6 +83,8 @@ public:
     QList<qint32> emEsperaDepois(qint32 aId);
 
     static constexpr int kDesfechos = 50;
+    // The list gives each message up to this many characters (GET /v1/cupons/{id}, all of it).
+    static constexpr int kMensagem = 2000;
     static constexpr int kNovosEmEspera = 500;
 
 private:

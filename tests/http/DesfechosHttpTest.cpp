@@ -208,6 +208,9 @@ TEST_F(DesfechosHttp, ALongPollEndsWhenASaleStartsWaitingAndWhenItEndsWithItsTim
     std::thread espera(
         [&] { terminou = le("?depois=" + QByteArray::number(id) + "&esperar=30", 40000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The wait counts among the long polls the metrics give.
+    const QByteArray metricas = cliente->pede("GET", "/metrics", comToken(kTokenLeitura)).corpo;
+    EXPECT_TRUE(metricas.contains("\nvorantis_http_esperas_abertas 1\n")) << metricas.toStdString();
     const qint64 antesDoFim = QDateTime::currentMSecsSinceEpoch();
     termina(id);
     espera.join();

@@ -36,6 +36,19 @@ const QString kResultados = QStringLiteral(
     "COUNT(*) AS N FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO = 'P' "
     "GROUP BY COALESCE(TIPO_CUPOM, ''), COALESCE(STATUS_CUPOM, '')");
 
+// IX_TB_CUPOM_RECENTES gives the rows from the highest ID down, so the read stops after the first
+// rows that pass. The status is compared as an expression: on its index (IX_TB_CUPOM_FILA) the
+// condition would hold for nearly every row, and the optimiser would read all of them first. The
+// message comes as text in the row, not as a blob that each row would open on its own.
+const QString kLeDesfechos = QStringLiteral(
+    "SELECT ID, TIPO_CUPOM, N_VENDA, NUMERO_CAIXA, STATUS_CUPOM, NUMERO_CUPOM, NUMERO_SERIE_SAT, "
+    "CODIGO_RETORNO, CAST(SUBSTRING(MENSAGEM FROM 1 FOR %2) AS VARCHAR(%2)) AS MENSAGEM "
+    "FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO || '' = 'P' ORDER BY ID DESC ROWS %1");
+// The primary key's range holds only the rows inserted since the last read.
+const QString kLeEmEsperaDepois =
+    QStringLiteral("SELECT ID FROM TB_CUPOM WHERE ID > :ID AND STATUS_PROCESSAMENTO || '' = 'A' "
+                   "ORDER BY ID ROWS %1");
+
 QVariant valor(const TConsulta& aConsulta, const QString& aColuna)
 {
     const TCampo campo = aConsulta.FieldByName(aColuna);
@@ -52,6 +65,19 @@ qint64 inteiro(const TConsulta& aConsulta, const QString& aColuna)
 QString texto(const TConsulta& aConsulta, const QString& aColuna)
 {
     return aConsulta.FieldByName(aColuna).AsString();
+}
+
+// As GET /v1/cupons/{id} gives them: the serial as text, numbers as numbers.
+QVariant textoOuNulo(const TConsulta& aConsulta, const QString& aColuna)
+{
+    const TCampo campo = aConsulta.FieldByName(aColuna);
+    return campo.IsNull() ? QVariant() : QVariant(campo.AsString());
+}
+
+QVariant inteiroOuNulo(const TConsulta& aConsulta, const QString& aColuna)
+{
+    const TCampo campo = aConsulta.FieldByName(aColuna);
+    return campo.IsNull() ? QVariant() : QVariant(campo.AsLargeInt());
 }
 
 TAparelhoHttp aparelhoDaLinha(const TConsulta& aLinha)
@@ -145,4 +171,35 @@ QList<TResultadosHttp> TEstadoDoPool::resultados()
                            texto(consulta, QStringLiteral("STATUS_CUPOM")),
                            inteiro(consulta, QStringLiteral("N"))});
     return resultados;
+}
+
+QList<TDesfechoHttp> TEstadoDoPool::desfechos()
+{
+    TConsulta consulta(m_conexao);
+    consulta.setSQL(kLeDesfechos.arg(kDesfechos).arg(kMensagem));
+    consulta.Open();
+    QList<TDesfechoHttp> desfechos;
+    for (; !consulta.Eof(); consulta.Next())
+        desfechos.append({consulta.FieldByName(QStringLiteral("ID")).AsInteger(),
+                          textoOuNulo(consulta, QStringLiteral("TIPO_CUPOM")),
+                          textoOuNulo(consulta, QStringLiteral("N_VENDA")),
+                          inteiroOuNulo(consulta, QStringLiteral("NUMERO_CAIXA")),
+                          textoOuNulo(consulta, QStringLiteral("STATUS_CUPOM")),
+                          inteiroOuNulo(consulta, QStringLiteral("NUMERO_CUPOM")),
+                          textoOuNulo(consulta, QStringLiteral("NUMERO_SERIE_SAT")),
+                          inteiroOuNulo(consulta, QStringLiteral("CODIGO_RETORNO")),
+                          textoOuNulo(consulta, QStringLiteral("MENSAGEM"))});
+    return desfechos;
+}
+
+QList<qint32> TEstadoDoPool::emEsperaDepois(qint32 aId)
+{
+    TConsulta consulta(m_conexao);
+    consulta.setSQL(kLeEmEsperaDepois.arg(kNovosEmEspera));
+    consulta.ParamByName(QStringLiteral("ID")).setAsInteger(aId);
+    consulta.Open();
+    QList<qint32> ids;
+    for (; !consulta.Eof(); consulta.Next())
+        ids.append(consulta.FieldByName(QStringLiteral("ID")).AsInteger());
+    return ids;
 }

@@ -51,6 +51,19 @@ struct TResultadosHttp {
     qint64 quantidade = 0;
 };
 
+// A processed coupon in the list of the latest outcomes; null columns are null variants.
+struct TDesfechoHttp {
+    qint32 id = 0;
+    QVariant tipo;
+    QVariant venda;
+    QVariant caixa;
+    QVariant statusCupom;
+    QVariant numeroCupom;
+    QVariant numeroSerieSat;
+    QVariant codigoRetorno;
+    QVariant mensagem;
+};
+
 // The state of the pool read for the front, on an attachment of its own under the monitor's role
 // (ConfiguracaoHttp::configuraConexaoDeLeitura). SELECT statements only; used by one thread at a
 // time. Each call raises Fb::EFirebird / EVorantis when the database fails.
@@ -64,6 +77,15 @@ public:
     qint64 aparelhosEmQuarentena();
     // Reads every processed row: its cost grows with the table (see the integrator's guide).
     QList<TResultadosHttp> resultados();
+    // The kDesfechos processed coupons of highest ID, highest first.
+    QList<TDesfechoHttp> desfechos();
+    // The IDs above aId of coupons waiting, lowest first, at most kNovosEmEspera of them.
+    QList<qint32> emEsperaDepois(qint32 aId);
+
+    static constexpr int kDesfechos = 50;
+    // The list gives each message up to this many characters (GET /v1/cupons/{id}, all of it).
+    static constexpr int kMensagem = 2000;
+    static constexpr int kNovosEmEspera = 500;
 
 private:
     TConexao m_conexao;

@@ -1,6 +1,7 @@
 #include "http/JsonDoPool.h"
 
 #include "http/EstadoDoPool.h"
+#include "http/MarcasDosCupons.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -95,4 +96,34 @@ QJsonObject jsonDaFila(const TFilaHttp& aFila)
              aFila.reivindicacaoMaisAntigaSegundos
                  ? QJsonValue(*aFila.reivindicacaoMaisAntigaSegundos)
                  : QJsonValue(QJsonValue::Null)}};
+}
+
+QJsonObject jsonDosDesfechos(const QList<TDesfechoHttp>& aDesfechos,
+                             const TMarcasDosCupons& aMarcas, qint32 aUltimoId,
+                             const QString& aAssinatura)
+{
+    QJsonArray lista;
+    for (const TDesfechoHttp& desfecho : aDesfechos) {
+        const auto quando = aMarcas.desfechoDe(desfecho.id);
+        const auto latencia = aMarcas.latenciaMsDe(desfecho.id);
+        lista.append(QJsonObject{
+            {QStringLiteral("id"), desfecho.id},
+            {QStringLiteral("tipo"), valor(desfecho.tipo)},
+            {QStringLiteral("venda"), valor(desfecho.venda)},
+            {QStringLiteral("caixa"), valor(desfecho.caixa)},
+            {QStringLiteral("status_cupom"), valor(desfecho.statusCupom)},
+            {QStringLiteral("numero_cupom"), valor(desfecho.numeroCupom)},
+            {QStringLiteral("numero_serie_sat"), valor(desfecho.numeroSerieSat)},
+            {QStringLiteral("codigo_retorno"), valor(desfecho.codigoRetorno)},
+            {QStringLiteral("mensagem"), valor(desfecho.mensagem)},
+            {QStringLiteral("concluido_em"),
+             quando ? QJsonValue(QDateTime::fromMSecsSinceEpoch(quando->epocaMs, Qt::UTC)
+                                     .toString(Qt::ISODateWithMs))
+                    : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("latencia_ms"),
+             latencia ? QJsonValue(*latencia) : QJsonValue(QJsonValue::Null)}});
+    }
+    return {{QStringLiteral("ultimo_id"), aUltimoId},
+            {QStringLiteral("lista"), aAssinatura},
+            {QStringLiteral("desfechos"), lista}};
 }

@@ -48,3 +48,15 @@ void RespostaHttp::texto(QHttpServerResponder& aResponder, const QByteArray& aCo
     escreve(aResponder, aCorpo, {{"Content-Type", aTipoDoConteudo}, {"Cache-Control", "no-store"}},
             Status::Ok);
 }
+
+void RespostaHttp::html(QHttpServerResponder& aResponder, const QByteArray& aCorpo,
+                        const QByteArray& aPoliticaDeConteudo)
+{
+    escreve(aResponder, aCorpo,
+            {{"Content-Type", "text/html; charset=utf-8"},
+             {"Cache-Control", "no-cache"},
+             {"Content-Security-Policy", aPoliticaDeConteudo},
+             {"Referrer-Policy", "no-referrer"},
+             {"X-Content-Type-Options", "nosniff"}},
+            Status::Ok);
+}

@@ -17,5 +17,8 @@ void json(QHttpServerResponder& aResponder, const QJsonArray& aCorpo, Status aSt
 void erro(QHttpServerResponder& aResponder, Status aStatus, const QString& aMensagem);
 void texto(QHttpServerResponder& aResponder, const QByteArray& aCorpo,
            const QByteArray& aTipoDoConteudo);
+// A page of the front's own, allowed only what aPoliticaDeConteudo (Content-Security-Policy) says.
+void html(QHttpServerResponder& aResponder, const QByteArray& aCorpo,
+          const QByteArray& aPoliticaDeConteudo);
 
 } // namespace RespostaHttp

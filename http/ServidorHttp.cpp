@@ -7,6 +7,7 @@
 #include "http/JsonDoCupom.h"
 #include "http/JsonDoPool.h"
 #include "http/MetricasHttp.h"
+#include "http/PaginaDeEstado.h"
 #include "http/PortaoHttp.h"
 #include "http/RespostaHttp.h"
 
@@ -173,6 +174,16 @@ void TServidorHttp::defineRotas()
              lePool(aPedido, std::move(aResponder),
                     [this](QHttpServerResponder& aPronto) { metricas(aPronto); });
          });
+    rota(QStringLiteral("/v1/desfechos"),
+         [this](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             lePool(aPedido, std::move(aResponder), [&](QHttpServerResponder& aPronto) {
+                 m_desfechos.atende(aPedido.query(), kEsperaMaxima, aPronto);
+             });
+         });
+    rota(QStringLiteral("/"),
+         [](const QHttpServerRequest& aPedido, QHttpServerResponder&& aResponder) {
+             PaginaDeEstado::responde(aPedido, std::move(aResponder));
+         });
     rota(QStringLiteral("/saude"),
          [this](const QHttpServerRequest&, QHttpServerResponder&& aResponder) {
              saude(std::move(aResponder));
@@ -238,6 +249,8 @@ void TServidorHttp::postaCupom(const QString& aTipo, const QHttpServerRequest& a
                                    .arg(insercao.id));
             return;
         }
+        if (insercao.resultado == TInsercaoHttp::Resultado::Criado)
+            m_desfechos.enfileirado(insercao.id);
         if (*espera > 0) {
             m_esperas.espera(
                 insercao.id, false, *espera * 1000, responder,
@@ -329,6 +342,7 @@ void TServidorHttp::metricas(QHttpServerResponder& aResponder)
     const TFilaHttp fila = m_pool.fila();
     const QList<TResultadosHttp> resultados = m_pool.resultados();
     const TMetricasHttp metricas{fila, m_pool.aparelhosEmQuarentena(), resultados,
-                                 m_esperas.emEspera(), TContagemHttp::doProcesso()};
+                                 m_esperas.emEspera() + m_desfechos.emEspera(),
+                                 TContagemHttp::doProcesso()};
     RespostaHttp::texto(aResponder, MetricasHttp::texto(metricas), MetricasHttp::kTipoDoConteudo);
 }

@@ -3,6 +3,7 @@
 #include "http/ConfiguracaoHttp.h"
 #include "http/CuponsHttp.h"
 #include "http/EsperaDeCupons.h"
+#include "http/EsperaDeDesfechos.h"
 #include "http/EstadoDoPool.h"
 #include "http/Tokens.h"
 
@@ -54,5 +55,6 @@ private:
     TCuponsHttp m_cupons;
     TEsperaDeCupons m_esperas;
     TEstadoDoPool m_pool;
+    TEsperaDeDesfechos m_desfechos{m_pool};
     const TEstadoDoMonitor& m_estado;
 };

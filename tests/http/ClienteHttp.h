@@ -25,6 +25,8 @@ public:
 
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
 
+    quint16 porta() const { return m_porta; }
+
     RespostaHttp pede(const QByteArray& aMetodo, const QByteArray& aCaminho,
                       const Cabecalhos& aCabecalhos = {}, const QByteArray& aCorpo = {},
                       int aLimiteMs = 30000) const;

@@ -146,6 +146,10 @@ TEST_F(PaginaDeEstado, ShowsTheDevicesTheQueueAndTheOutcomesAndFollowsTheNextSal
         << aparelhos[0].join(u'|').toStdString();
     EXPECT_TRUE(aparelhos[0].value(2).startsWith(u"cupom %1 · concluído"_s.arg(primeira)))
         << aparelhos[0].value(2).toStdString();
+    // What this process last asked of the device, from its own figures.
+    EXPECT_TRUE(aparelhos[0].value(2).contains(u"última chamada: "_s) &&
+                aparelhos[0].value(2).contains(u" · ok · "_s))
+        << aparelhos[0].value(2).toStdString();
     EXPECT_EQ(aparelhos[1].value(0), u"900000002"_s);
     EXPECT_TRUE(aparelhos[1].value(1).contains(u"em uso"_s));
     EXPECT_EQ(aparelhos[1].value(2), u"nenhum entre os últimos 50"_s);

@@ -127,10 +127,15 @@ void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 a
 
 } // namespace
 
+QString descricaoDoCupom(const QString& aTipo, const QString& aNVenda)
+{
+    const QString venda = QStringLiteral("Venda ") + aNVenda;
+    return aTipo == Letras::kCancelamento ? QStringLiteral("Cancelamento da ") + venda : venda;
+}
+
 QString TCupomDaFila::descricao() const
 {
-    const QString venda = QStringLiteral("Venda ") + nVenda;
-    return tipo == Letras::kCancelamento ? QStringLiteral("Cancelamento da ") + venda : venda;
+    return descricaoDoCupom(tipo, nVenda);
 }
 
 TCupomEmEspera TCupomDaFila::comoEmEspera() const
@@ -146,8 +151,7 @@ TCupomEmEspera TCupomDaFila::comoEmEspera() const
 
 QString TCupomEmAndamento::descricao() const
 {
-    const QString venda = QStringLiteral("Venda ") + nVenda;
-    return tipo == Letras::kCancelamento ? QStringLiteral("Cancelamento da ") + venda : venda;
+    return descricaoDoCupom(tipo, nVenda);
 }
 
 TCupomDaFila cupomDaFila(const TConsulta& aLinha)

@@ -122,6 +122,9 @@ private:
     Tdm& m_dm;
 };
 
+// "Venda 123" or "Cancelamento da Venda 123", as the log names a coupon.
+QString descricaoDoCupom(const QString& aTipo, const QString& aNVenda);
+
 // A waiting row of a result loaded by Tdm::doCarregaFila, at its current row.
 TCupomDaFila cupomDaFila(const TConsulta& aLinha);
 

@@ -3,7 +3,7 @@
 #include "data/ComPrefixo.h"
 #include "data/Comando.h"
 #include "data/DataModule.h"
-#include "data/Letras.h"
+#include "data/FilaDeCupons.h"
 
 namespace
 {
@@ -38,10 +38,8 @@ QList<TReivindicacaoAntiga> Tdm::doReivindicacoesAntigas(qint32 aSegundos)
                  !linha.Eof(); linha.Next()) {
                 TReivindicacaoAntiga antiga;
                 antiga.idCupom = linha.Fields(0).AsInteger();
-                const QString venda = QStringLiteral("Venda ") + linha.Fields(2).AsString();
-                antiga.descricao = linha.Fields(1).AsString() == Letras::kCancelamento
-                                       ? QStringLiteral("Cancelamento da ") + venda
-                                       : venda;
+                antiga.descricao =
+                    descricaoDoCupom(linha.Fields(1).AsString(), linha.Fields(2).AsString());
                 antiga.numeroSerie = linha.Fields(3).AsString();
                 antiga.sessao = linha.Fields(4).AsInteger();
                 antiga.minutos = linha.Fields(5).AsInteger();

@@ -21,7 +21,7 @@ TComandosPreparados::TPreparado& TComandosPreparados::obtem(Firebird::IAttachmen
     });
     if (m_preparados.size() >= kMaximo)
         m_preparados.clear();
-    return **m_preparados.insert(aTexto, std::move(preparado));
+    return **m_preparados.insert(aTexto, preparado);
 }
 
 void TComandosPreparados::esquece(const QByteArray& aTexto)

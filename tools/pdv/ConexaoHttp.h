@@ -31,6 +31,11 @@ struct TResposta {
 // A request on a connection that is not open opens it first; a request that fails (no
 // connection, the connection cut, no whole answer within its time) ends with falha and the
 // connection closed, and nothing is sent again: that is the caller's to decide.
+//
+// Not QNetworkAccessManager: a manager holds at most six connections to a host and queues the
+// other requests, so stations holding long polls would wait behind one another unless each had
+// a manager, and a thread, of its own; and it sends some failed requests again by itself, where
+// here each attempt is the caller's to count and to make under its Idempotency-Key.
 class TConexaoHttp final : public QObject
 {
 public:

@@ -67,10 +67,8 @@ TInsercaoHttp TCuponsHttp::insere(const TPedidoHttp& aPedido)
                                    : TInsercaoHttp::Resultado::ChaveDeOutroPedido,
                              *id};
     };
-    if (!aPedido.chave.isEmpty()) {
-        if (const auto usada = jaUsada())
-            return *usada;
-    }
+    // A key is looked up only once its insert fails: a new key, the common case, costs the
+    // lookup's round trips to the server on no sale.
     qint32 id = 0;
     try {
         m_conexao.executa([&](TConexao::Trabalho& aTrabalho) {

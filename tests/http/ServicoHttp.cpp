@@ -36,7 +36,6 @@ Vorantisd& ServicoHttp::inicia()
 {
     servico = std::make_unique<Vorantisd>(trabalho.caminho(), base.caminho());
     static const QRegularExpression linha(u"^vorantisd: HTTP em 127\\.0\\.0\\.1:(\\d+)$"_s);
-    quint16 porta = 0;
     servico->esperaAte([&] {
         for (const QString& escrita : servico->saida())
             if (const auto achou = linha.match(escrita); achou.hasMatch())

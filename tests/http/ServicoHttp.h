@@ -22,6 +22,8 @@ protected:
     qint64 linhasDeCupom();
 
     QString arquivoDeTokens;
+    // Where the service listens, once inicia() returned.
+    quint16 porta = 0;
     std::unique_ptr<Vorantisd> servico;
     std::unique_ptr<ClienteHttp> cliente;
 };

@@ -1,3 +1,4 @@
+#include "ProcessoDoPdv.h"
 #include "ServicoReal.h"
 #include "config/HelperIni.h"
 #include "data/ChavesConexao.h"
@@ -14,11 +15,7 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-struct Execucao {
-    int codigo = -1;
-    QString saida;
-    QStringList erros;
-};
+using ProcessoDoPdv::Execucao;
 
 // vorantis-pdv as a real process in the test's working folder (its Config.ini names the test's
 // database), beside the service when a test starts one.
@@ -34,49 +31,19 @@ protected:
                                   u"60"_s);
     }
 
-    // Serves the client's process events, which nothing else does while the test waits on the
-    // service.
-    static bool terminou(QProcess& aPdv)
-    {
-        return aPdv.waitForFinished(0) || aPdv.state() == QProcess::NotRunning;
-    }
-
-    static Execucao conclui(QProcess& aPdv, int aMs)
-    {
-        Execucao e;
-        if (!aPdv.waitForFinished(aMs)) {
-            aPdv.kill();
-            aPdv.waitForFinished();
-        }
-        e.codigo = aPdv.exitStatus() == QProcess::NormalExit ? aPdv.exitCode() : -1;
-        e.saida = QString::fromUtf8(aPdv.readAllStandardOutput());
-        e.erros = QString::fromUtf8(aPdv.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-        return e;
-    }
-
+    static bool terminou(QProcess& aPdv) { return ProcessoDoPdv::terminou(aPdv); }
+    static Execucao conclui(QProcess& aPdv, int aMs) { return ProcessoDoPdv::conclui(aPdv, aMs); }
     void inicia(QProcess& aPdv, const QStringList& aArgumentos)
     {
-        aPdv.setWorkingDirectory(trabalho.caminho());
-        aPdv.start(QStringLiteral(VORANTIS_PDV_EXECUTAVEL), aArgumentos);
-        ASSERT_TRUE(aPdv.waitForStarted());
+        ProcessoDoPdv::inicia(aPdv, trabalho.caminho(), aArgumentos);
     }
-
-    // Runs the client while the service (if any) keeps working.
     Execucao pdv(const QStringList& aArgumentos, Vorantisd* aServico = nullptr, int aMs = 60000)
     {
-        QProcess processo;
-        inicia(processo, aArgumentos);
-        if (aServico)
-            aServico->esperaAte([&] { return terminou(processo); }, aMs);
-        return conclui(processo, aMs);
+        return ProcessoDoPdv::roda(trabalho.caminho(), aArgumentos, aServico, aMs);
     }
-
     static QString valor(const QString& aSaida, const QString& aChave)
     {
-        const auto achado =
-            QRegularExpression(u"^%1: (.*)$"_s.arg(aChave), QRegularExpression::MultilineOption)
-                .match(aSaida);
-        return achado.hasMatch() ? achado.captured(1) : QString();
+        return ProcessoDoPdv::valor(aSaida, aChave);
     }
 
     qint64 linhas(const QString& aFiltro = u"1 = 1"_s)

@@ -13,16 +13,30 @@ const QHash<Comando, QStringList>& opcoesDe()
 {
     static const QHash<Comando, QStringList> opcoes{
         {Comando::Venda,
-         {QStringLiteral("--caixa"), QStringLiteral("--venda"), QStringLiteral("--esperar")}},
+         {QStringLiteral("--caixa"), QStringLiteral("--venda"), QStringLiteral("--esperar"),
+          QStringLiteral("--http"), QStringLiteral("--token")}},
         {Comando::Cancela,
          {QStringLiteral("--serie"), QStringLiteral("--caixa"), QStringLiteral("--venda"),
-          QStringLiteral("--esperar")}},
+          QStringLiteral("--esperar"), QStringLiteral("--http"), QStringLiteral("--token")}},
         {Comando::Carga,
          {QStringLiteral("--vendas"), QStringLiteral("--caixas"), QStringLiteral("--documento"),
           QStringLiteral("--esperar"), QStringLiteral("--pausa-maxima"),
-          QStringLiteral("--latencias")}},
+          QStringLiteral("--latencias"), QStringLiteral("--http"), QStringLiteral("--token")}},
     };
     return opcoes;
+}
+
+TDestinoHttp destinoHttp(const QString& aUrl)
+{
+    if (aUrl.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive))
+        throw EUso(QStringLiteral("--http: o vorantisd serve HTTP sem TLS; use http://, não \"%1\"")
+                       .arg(aUrl));
+    const auto destino = destinoHttpDe(aUrl);
+    if (!destino)
+        throw EUso(QStringLiteral("--http espera http://máquina:porta (o ENDERECO de [HTTP] do "
+                                  "vorantisd), não \"%1\"")
+                       .arg(aUrl));
+    return *destino;
 }
 
 qint64 inteiro(const QString& aOpcao, const QString& aValor, qint64 aMinimo, qint64 aMaximo)
@@ -61,6 +75,37 @@ void aplica(TArgumentosPdv& a, const QString& aOpcao, const QString& aValor)
         a.pausaMaximaMs = int(inteiro(aOpcao, aValor, 0, 3600000));
     else if (aOpcao == QStringLiteral("--latencias"))
         a.arquivoLatencias = aValor;
+    else if (aOpcao == QStringLiteral("--http"))
+        a.http = destinoHttp(aValor);
+    else if (aOpcao == QStringLiteral("--token"))
+        a.token = aValor;
+}
+
+// The token goes into a header as it is: printable ASCII without blanks.
+bool tokenValido(const QString& aToken)
+{
+    for (const QChar c : aToken)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return false;
+    return !aToken.isEmpty();
+}
+
+void confereHttp(TArgumentosPdv& a, const QStringList& aVistas, const QString& aTokenDoAmbiente)
+{
+    const bool comToken = aVistas.contains(QStringLiteral("--token"));
+    if (!a.http) {
+        if (comToken)
+            throw EUso(QStringLiteral("--token só vale com --http URL"));
+        return;
+    }
+    if (!comToken)
+        a.token = aTokenDoAmbiente;
+    if (a.token.isEmpty())
+        throw EUso(QStringLiteral("--http pede um token de papel pdv: --token T ou a variável de "
+                                  "ambiente %1 (que não aparece em ps)")
+                       .arg(QString::fromLatin1(kVariavelDoToken)));
+    if (!tokenValido(a.token))
+        throw EUso(QStringLiteral("o token tem caracteres que não são ASCII visíveis"));
 }
 
 Comando comandoDe(const QString& aNome)
@@ -76,7 +121,7 @@ Comando comandoDe(const QString& aNome)
 
 } // namespace
 
-TArgumentosPdv leArgumentos(const QStringList& aArgumentos)
+TArgumentosPdv leArgumentos(const QStringList& aArgumentos, const QString& aTokenDoAmbiente)
 {
     if (aArgumentos.isEmpty())
         throw EUso(QStringLiteral("falta o comando (venda, cancela ou carga)"));
@@ -101,6 +146,7 @@ TArgumentosPdv leArgumentos(const QStringList& aArgumentos)
         vistas.append(atual);
         aplica(a, atual, aArgumentos[++i]);
     }
+    confereHttp(a, vistas, aTokenDoAmbiente);
     if (a.comando == Comando::Carga) {
         if (!posicionais.isEmpty())
             throw EUso(QStringLiteral("carga não recebe arquivo; use --documento ARQUIVO.xml"));
@@ -119,11 +165,22 @@ TArgumentosPdv leArgumentos(const QStringList& aArgumentos)
 QString textoDeUso()
 {
     return QStringLiteral(
-        "uso: vorantis-pdv venda ARQUIVO.xml [--caixa N] [--venda N] [--esperar SEGUNDOS]\n"
+        "uso: vorantis-pdv venda ARQUIVO.xml [--caixa N] [--venda N] [--esperar SEGUNDOS] "
+        "[--http URL [--token T]]\n"
         "     vorantis-pdv cancela ARQUIVO-AUTORIZADO.xml --serie N [--caixa N] [--venda N] "
-        "[--esperar SEGUNDOS]\n"
+        "[--esperar SEGUNDOS] [--http URL [--token T]]\n"
         "     vorantis-pdv carga --vendas N [--caixas K] [--documento ARQUIVO.xml] "
-        "[--esperar SEGUNDOS] [--pausa-maxima MS] [--latencias ARQUIVO]\n"
+        "[--esperar SEGUNDOS] [--pausa-maxima MS] [--latencias ARQUIVO] "
+        "[--http URL [--token T]]\n"
         "     vorantis-pdv --help | --version\n"
+        "Sem --http o cupom entra em TB_CUPOM pelo banco de [CONEXAO] do Config.ini da pasta "
+        "atual.\n"
+        "  --http URL  pela API HTTP do vorantisd (http://máquina:porta, o ENDERECO de [HTTP]), "
+        "com uma\n"
+        "              Idempotency-Key nova por cupom, repetida em cada nova tentativa\n"
+        "  --token T   o token de papel pdv (vorantisd --novo-token pdv); sem --token vem da "
+        "variável\n"
+        "              de ambiente VORANTIS_TOKEN, que, ao contrário de um argumento, não "
+        "aparece em ps\n"
         "saída: 0 cupom F, 1 cupom E, 2 tempo esgotado, 3 erro de uso, arquivo ou conexão\n");
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "tools/pdv/DestinoHttp.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// Where the token for --http comes from when --token is not given: unlike an argument, a
+// variable of the environment does not show in ps.
+inline constexpr char kVariavelDoToken[] = "VORANTIS_TOKEN";
 
 // What the command line of vorantis-pdv asks for.
 struct TArgumentosPdv {
@@ -25,6 +31,9 @@ struct TArgumentosPdv {
     int pausaMaximaMs = 0;
     // Where carga writes each sale's insert-to-result time in milliseconds, one a line.
     QString arquivoLatencias;
+    // Set: the coupons go through vorantisd's HTTP front instead of the table, with the token.
+    std::optional<TDestinoHttp> http;
+    QString token;
 };
 
 // A command line that cannot be run; the message is one line.
@@ -42,8 +51,9 @@ private:
     QString m_mensagem;
 };
 
-// Reads the arguments after the program's name; raises EUso.
-TArgumentosPdv leArgumentos(const QStringList& aArgumentos);
+// Reads the arguments after the program's name; aTokenDoAmbiente is kVariavelDoToken's value,
+// taken when --http is given without --token. Raises EUso.
+TArgumentosPdv leArgumentos(const QStringList& aArgumentos, const QString& aTokenDoAmbiente = {});
 
 // The lines that say how to call the program.
 QString textoDeUso();

@@ -3,6 +3,7 @@
 #include "data/Conexao.h"
 #include "data/Consulta.h"
 #include "data/EventosFb.h"
+#include "tools/pdv/Cupom.h"
 
 #include <QString>
 #include <atomic>
@@ -10,26 +11,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-
-// A coupon row as the point of sale queues it.
-struct TPedido {
-    QString tipo; // "V" sale, "C" cancellation
-    QString documento;
-    qint32 caixa = 1;
-    QString venda;
-    qint64 serie = 0; // cancellations only
-};
-
-// What the server wrote into a finished row, as text: a column the row left empty is empty here.
-struct TResultado {
-    qint32 id = 0;
-    QString statusCupom;
-    QString numeroCupom;
-    QString chave;
-    QString serie;
-    QString retorno;
-    QString mensagem;
-};
 
 // One point-of-sale station: a connection of its own to the coupon table, opened with the
 // "CONEXAO" keys of Config.ini in Windows-1252, the single INSERT that queues a coupon and the

@@ -2,6 +2,7 @@
 #include "data/EventosFb.h"
 #include "support/Ambiente.h"
 #include "support/BancoDeTeste.h"
+#include "tools/pdv/PontoDeVenda.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -196,6 +197,43 @@ TEST_F(AvisosDaFilaTest, AFinishedRowAnnouncesItselfToItsOwnStation)
     mudaStatus(semCaixa, u"P"_s);
     EXPECT_TRUE(todos.anuncia(kChega)) << "a row without a station is finished all the same";
     EXPECT_FALSE(sete.anuncia(kNaoChega));
+}
+
+// A till listens for its own station's announcement where the database posts one, for the
+// generic one where its trigger is older, and reads its row at intervals where there is none;
+// whichever it hears, it gets its result once the row is finished.
+TEST_F(AvisosDaFilaTest, ATillListensForTheMostPreciseAnnouncementTheDatabaseMakes)
+{
+    const struct {
+        const char* nome;
+        QString gatilho; // what replaces the trigger; empty: as the schema makes it
+        QByteArray aviso;
+    } casos[] = {
+        {"the schema's trigger", QString(), "VORANTIS_PROCESSADO_7"},
+        {"an older trigger",
+         u"CREATE OR ALTER TRIGGER TR_TB_CUPOM_AVISO FOR TB_CUPOM ACTIVE AFTER INSERT OR UPDATE "
+         "POSITION 0 AS BEGIN IF (UPDATING AND NEW.STATUS_PROCESSAMENTO = 'P') THEN POST_EVENT "
+         "'VORANTIS_PROCESSADO'; END^"_s,
+         "VORANTIS_PROCESSADO"},
+        {"no trigger", u"DROP TRIGGER TR_TB_CUPOM_AVISO^"_s, QByteArray()},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        if (!caso.gatilho.isEmpty())
+            banco.isql(u"SET TERM ^ ;\n"_s + caso.gatilho + u"\nSET TERM ; ^\nCOMMIT;\n"_s);
+        TPontoDeVenda caixa(7);
+        caixa.conecta();
+        EXPECT_EQ(caixa.aviso(), caso.aviso);
+        TPedido pedido;
+        pedido.tipo = u"V"_s;
+        pedido.caixa = 7;
+        pedido.venda = QString::fromLatin1(caso.nome);
+        pedido.documento = u"<CFe/>"_s;
+        const qint32 id = caixa.insere(pedido);
+        mudaStatus(id, u"P"_s);
+        const auto resultado = caixa.aguarda(id, std::chrono::seconds(10));
+        EXPECT_TRUE(resultado.has_value());
+    }
 }
 
 // A database whose trigger predates the stations' announcements gets them from the upgrade.

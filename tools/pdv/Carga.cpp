@@ -54,7 +54,7 @@ void vende(Turno& aTurno, TPontoDeVenda& aPdv, TPedido& aPedido)
 
 void estacao(Turno aTurno, qint32 aCaixa)
 {
-    TPontoDeVenda pdv;
+    TPontoDeVenda pdv(aCaixa);
     TGeradorDeVendas gerador(quint32(aCaixa) * 7919u);
     std::mt19937 sorteio{quint32(aCaixa)};
     std::uniform_int_distribution<int> pausa(0, aTurno.opcoes.pausaMaximaMs);

@@ -39,7 +39,7 @@ TPedido pedidoDe(const TArgumentosPdv& a)
 
 int pelaTabela(const TArgumentosPdv& a, const TPedido& aPedido)
 {
-    TPontoDeVenda pdv;
+    TPontoDeVenda pdv(aPedido.caixa);
     pdv.conecta();
     const qint32 id = pdv.insere(aPedido);
     Saida::naFila(aPedido.venda, id);

@@ -20,11 +20,12 @@ const QString kInsere = QStringLiteral(
 const QString kLe = QStringLiteral(
     "SELECT STATUS_PROCESSAMENTO, STATUS_CUPOM, NUMERO_CUPOM, CHAVE, NUMERO_SERIE_SAT, "
     "CODIGO_RETORNO, MENSAGEM FROM TB_CUPOM WHERE ID = :ID");
-// Whether the database announces finished rows (its trigger is there and active).
-const QString kTemAviso =
-    QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TB_CUPOM' AND "
-                   "COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 AND RDB$TRIGGER_SOURCE CONTAINING "
-                   "'VORANTIS_PROCESSADO'");
+// Whether the database announces finished rows (its trigger is there and active), and whether
+// to each station apart.
+const QString kTemAviso = QStringLiteral(
+    "SELECT COUNT(*), SUM(IIF(RDB$TRIGGER_SOURCE CONTAINING 'VORANTIS_PROCESSADO_', 1, 0)) FROM "
+    "RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TB_CUPOM' AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0 "
+    "AND RDB$TRIGGER_SOURCE CONTAINING 'VORANTIS_PROCESSADO'");
 const QString kAparelhosAtivos =
     QStringLiteral("SELECT COUNT(*) FROM TB_APARELHO_SAT WHERE STATUS = 'A'");
 
@@ -35,21 +36,14 @@ QString linha(const QString& aTexto)
 
 } // namespace
 
-TPontoDeVenda::TPontoDeVenda()
+TPontoDeVenda::TPontoDeVenda(qint32 aCaixa)
     : m_insercao(m_conexao)
     , m_leitura(m_conexao)
-    , m_eventos({QByteArrayLiteral("VORANTIS_PROCESSADO")}, [this] {
-        {
-            std::lock_guard travado(m_trava);
-            ++m_avisos;
-        }
-        m_chegou.notify_all();
-    })
+    , m_caixa(aCaixa)
 {
     m_conexao.BeforeConnect = [](TConexao& aConexao) {
         ConexaoDoPdv::configura(aConexao);
     };
-    m_eventos.conexao().BeforeConnect = m_conexao.BeforeConnect;
 }
 
 void TPontoDeVenda::conecta()
@@ -60,6 +54,10 @@ void TPontoDeVenda::conecta()
         aviso.setSQL(kTemAviso);
         aviso.Open();
         m_ouveAvisos = aviso.Fields(0).AsInteger() > 0;
+        // A station of its own is woken by its rows only, not by every other station's.
+        m_aviso = aviso.Fields(1).AsInteger() > 0 && m_caixa > 0
+                      ? QByteArrayLiteral("VORANTIS_PROCESSADO_") + QByteArray::number(m_caixa)
+                      : QByteArrayLiteral("VORANTIS_PROCESSADO");
     } catch (const std::exception& e) {
         throw EVorantis(QStringLiteral("sem conexão com o banco de dados: ") +
                         linha(mensagemDe(e)));
@@ -67,7 +65,15 @@ void TPontoDeVenda::conecta()
     if (!m_ouveAvisos)
         return;
     try {
-        m_eventos.registra();
+        m_eventos = std::make_unique<TEventosFb>(QList<QByteArray>{m_aviso}, [this] {
+            {
+                std::lock_guard travado(m_trava);
+                ++m_avisos;
+            }
+            m_chegou.notify_all();
+        });
+        m_eventos->conexao().BeforeConnect = m_conexao.BeforeConnect;
+        m_eventos->registra();
     } catch (const std::exception&) {
         m_ouveAvisos = false;
     }
@@ -133,7 +139,7 @@ void TPontoDeVenda::esperaAviso(milliseconds aLimite)
     if (!chegou)
         return;
     try {
-        m_eventos.renova();
+        m_eventos->renova();
     } catch (const std::exception&) {
         m_ouveAvisos = false;
     }

@@ -9,18 +9,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 // One point-of-sale station: a connection of its own to the coupon table, opened with the
 // "CONEXAO" keys of Config.ini in Windows-1252, the single INSERT that queues a coupon and the
-// reads of its row until the server has processed it. Waiting listens for VORANTIS_PROCESSADO
-// when the database posts it and falls back on reading the row at short intervals otherwise.
-// Used by one thread at a time.
+// reads of its row until the server has processed it. Waiting listens for the station's own
+// VORANTIS_PROCESSADO_<caixa> when the database posts it, for VORANTIS_PROCESSADO when it posts
+// only that, and falls back on reading the row at short intervals otherwise. Used by one thread at
+// a time.
 class TPontoDeVenda final
 {
 public:
-    TPontoDeVenda();
+    // aCaixa: the station whose coupons it waits for (NUMERO_CAIXA).
+    explicit TPontoDeVenda(qint32 aCaixa = 0);
 
     // Connects and registers the interest; raises EVorantis with a one-line message.
     void conecta();
@@ -32,6 +35,8 @@ public:
     std::optional<TResultado> aguarda(qint32 aId, std::chrono::milliseconds aPrazo);
 
     bool ouveAvisos() const { return m_ouveAvisos; }
+    // The event it waits on; empty when it does not listen.
+    QByteArray aviso() const { return m_ouveAvisos ? m_aviso : QByteArray(); }
 
     // Whether the database holds a device in use; nothing when this user may not read the devices.
     std::optional<bool> temAparelhoAtivo();
@@ -43,7 +48,9 @@ private:
     TConexao m_conexao;
     TConsulta m_insercao;
     TConsulta m_leitura;
-    TEventosFb m_eventos;
+    qint32 m_caixa;
+    QByteArray m_aviso;
+    std::unique_ptr<TEventosFb> m_eventos;
     bool m_ouveAvisos = false;
 
     std::mutex m_trava;

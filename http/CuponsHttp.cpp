@@ -37,6 +37,23 @@ QVariant valor(const TConsulta& aConsulta, const QString& aColuna, bool aNumero)
 
 } // namespace
 
+namespace
+{
+
+// The ids asked at once: one text, prepared once, whatever the number of waits (0 is no id).
+constexpr qsizetype kIdsPorLeitura = 16;
+
+QString sqlDosProcessados()
+{
+    QStringList parametros;
+    for (qsizetype i = 0; i < kIdsPorLeitura; ++i)
+        parametros << QStringLiteral(":I%1").arg(i);
+    return QStringLiteral("SELECT ID FROM TB_CUPOM WHERE STATUS_PROCESSAMENTO = 'P' AND ID IN (%1)")
+        .arg(parametros.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 TCuponsHttp::TCuponsHttp()
 {
     m_conexao.BeforeConnect = [](TConexao& aConexao) {
@@ -131,4 +148,21 @@ void TCuponsHttp::verifica()
     TConsulta consulta(m_conexao);
     consulta.setSQL(kVerifica);
     consulta.Open();
+}
+
+QSet<qint32> TCuponsHttp::processados(const QList<qint32>& aIds)
+{
+    static const QString kSql = sqlDosProcessados();
+    QSet<qint32> prontos;
+    TConsulta leitura(m_conexao);
+    for (qsizetype inicio = 0; inicio < aIds.size(); inicio += kIdsPorLeitura) {
+        leitura.setSQL(kSql);
+        for (qsizetype i = 0; i < kIdsPorLeitura; ++i)
+            leitura.ParamByName(QStringLiteral("I%1").arg(i))
+                .setAsInteger(inicio + i < aIds.size() ? aIds.at(inicio + i) : 0);
+        leitura.Le();
+        for (; !leitura.Eof(); leitura.Next())
+            prontos.insert(leitura.Fields(0).AsInteger());
+    }
+    return prontos;
 }

@@ -3,6 +3,8 @@
 #include "data/Conexao.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -54,6 +56,9 @@ public:
     // Raises Fb::EFirebird / EVorantis when the database fails.
     TInsercaoHttp insere(const TPedidoHttp& aPedido);
     std::optional<TCupomHttp> le(qint32 aId, bool aComXml);
+    // Which of these coupons are processed, a few statements for however many there are: what a
+    // database event asks of every open wait.
+    QSet<qint32> processados(const QList<qint32>& aIds);
     // A statement that needs nothing but the attachment; raises when the database is out of reach.
     void verifica();
 

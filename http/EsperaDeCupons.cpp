@@ -79,10 +79,22 @@ void TEsperaDeCupons::aoChegarEvento()
     } catch (const std::exception&) {
         m_eventos.reset();
     }
+    // One look at every waiting id first: only the coupons that ended are read whole.
+    QList<qint32> ids;
+    for (const Espera& espera : m_esperas)
+        if (espera.socket)
+            ids << espera.id;
+    QSet<qint32> prontos;
+    try {
+        prontos = m_cupons.processados(ids);
+    } catch (const std::exception&) {
+        return;
+    }
     for (auto it = m_esperas.begin(); it != m_esperas.end();) {
-        bool respondida = true;
+        bool respondida = !it->socket;
         try {
-            respondida = tentaResponder(*it, false);
+            if (!respondida && prontos.contains(it->id))
+                respondida = tentaResponder(*it, false);
         } catch (const std::exception&) {
             respondida = false;
         }

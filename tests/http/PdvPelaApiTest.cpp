@@ -60,7 +60,7 @@ TEST_F(PdvPelaApi, ASaleAndItsCancellationGoThroughTheFrontAndEndAuthorised)
                                << venda.erros.join(u'\n').toStdString();
     const QList<QVariantMap> vendas = banco.consulta(u"SELECT * FROM TB_CUPOM"_s);
     ASSERT_EQ(vendas.size(), 1);
-    const QVariantMap linha = vendas.first();
+    const QVariantMap& linha = vendas.first();
     const qint32 id = linha.value(u"ID"_s).toInt();
     EXPECT_TRUE(venda.saida.startsWith(u"Cupom H-15 na fila (ID %1)"_s.arg(id)))
         << venda.saida.toStdString();

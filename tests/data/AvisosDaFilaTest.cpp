@@ -89,16 +89,8 @@ public:
     {
         for (int vez = 1; vez <= 2; ++vez) {
             SCOPED_TRACE(vez);
-            QProcess script;
-            script.setProcessChannelMode(QProcess::MergedChannels);
-            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-            ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
-            ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
-            script.setProcessEnvironment(ambiente);
-            script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
-                         {banco.caminho()});
-            ASSERT_TRUE(script.waitForFinished(60000));
-            EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+            QByteArray saida;
+            EXPECT_EQ(banco.atualizaComScript(&saida), 0) << saida.toStdString();
         }
     }
 

@@ -331,16 +331,8 @@ TEST_F(DesfechosHttp, TheUpgradeAddsTheDescendingIndexOfTheIdsAndARunAgainChange
     ASSERT_TRUE(banco.consulta(indice).isEmpty());
     for (int vez = 1; vez <= 2; ++vez) {
         SCOPED_TRACE(vez);
-        QProcess script;
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(u"VORANTIS_DB_USER"_s, BancoDeTeste::usuario());
-        ambiente.insert(u"VORANTIS_DB_PASSWORD"_s, BancoDeTeste::senha());
-        script.setProcessEnvironment(ambiente);
-        script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"),
-                     {banco.caminho()});
-        ASSERT_TRUE(script.waitForFinished(60000));
-        EXPECT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+        QByteArray saida;
+        EXPECT_EQ(banco.atualizaComScript(&saida), 0) << saida.toStdString();
         const QList<QVariantMap> linhas = banco.consulta(indice);
         ASSERT_EQ(linhas.size(), 1);
         EXPECT_EQ(linhas.first().value(u"TIPO"_s).toInt(), 1); // descending

@@ -219,6 +219,25 @@ QString BancoDeTeste::isql(const QString& script) const
     return isqlEm(m_caminho, script);
 }
 
+int BancoDeTeste::atualizaComScript(QByteArray* aSaida) const
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("VORANTIS_DB_USER"), usuario());
+    ambiente.insert(QStringLiteral("VORANTIS_DB_PASSWORD"), senha());
+    script.setProcessEnvironment(ambiente);
+    script.start(QStringLiteral(VORANTIS_SOURCE_DIR "/scripts/upgrade-database"), {caminho()});
+    if (!script.waitForFinished(60000)) {
+        script.kill();
+        script.waitForFinished();
+        return -1;
+    }
+    if (aSaida)
+        *aSaida = script.readAll();
+    return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+}
+
 QString BancoDeTeste::isqlEm(const QString& caminho, const QString& script, int limiteMs)
 {
     QProcess processo;

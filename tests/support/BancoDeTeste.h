@@ -70,6 +70,9 @@ public:
     QString isql(const QString& script) const;
     // The same on any database file; a negative limit waits for isql-fb as long as it takes.
     static QString isqlEm(const QString& caminho, const QString& script, int limiteMs = 60000);
+    // Runs scripts/upgrade-database on this database, as an installer does; its exit code, and
+    // what it printed in aSaida.
+    int atualizaComScript(QByteArray* aSaida = nullptr) const;
 
     // The credentials of the local server (VORANTIS_DB_USER / VORANTIS_DB_PASSWORD or defaults).
     static QString usuario();

@@ -2,7 +2,7 @@
 
 #include "common/Erro.h"
 #include "data/EventosFb.h"
-#include "http/ConfiguracaoHttp.h"
+#include "http/EventosHttp.h"
 #include "http/RespostaHttp.h"
 
 #include <QTimer>
@@ -22,21 +22,8 @@ void TEsperaDeCupons::registraEventos()
 {
     if (m_eventos && m_eventos->registrado())
         return;
-    // Delivered on a thread of the Firebird client: only handed over to this object's thread.
-    m_eventos = std::make_unique<TEventosFb>(
-        QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO")}, [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { aoChegarEvento(); }, Qt::QueuedConnection);
-        });
-    m_eventos->conexao().BeforeConnect = [](TConexao& aConexao) {
-        ConfiguracaoHttp::configuraConexao(aConexao);
-    };
-    try {
-        m_eventos->registra();
-    } catch (const std::exception&) {
-        // Without the events the waits end at their time; the next wait tries again.
-        m_eventos.reset();
-    }
+    m_eventos = EventosHttp::ouve(this, QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO")},
+                                  [this] { aoChegarEvento(); });
 }
 
 void TEsperaDeCupons::espera(qint32 aId, bool aComXml, int aPrazoMs,

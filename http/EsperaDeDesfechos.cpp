@@ -2,7 +2,7 @@
 
 #include "common/Erro.h"
 #include "data/EventosFb.h"
-#include "http/ConfiguracaoHttp.h"
+#include "http/EventosHttp.h"
 #include "http/JsonDoPool.h"
 #include "http/RespostaHttp.h"
 
@@ -79,23 +79,10 @@ void TEsperaDeDesfechos::registraEventos()
 {
     if (m_eventos && m_eventos->registrado())
         return;
-    // Delivered on a thread of the Firebird client: only handed over to this object's thread.
-    m_eventos = std::make_unique<TEventosFb>(
-        QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO"),
-                          QByteArrayLiteral("VORANTIS_FILA")},
-        [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { aoChegarEvento(); }, Qt::QueuedConnection);
-        });
-    m_eventos->conexao().BeforeConnect = [](TConexao& aConexao) {
-        ConfiguracaoHttp::configuraConexao(aConexao);
-    };
-    try {
-        m_eventos->registra();
-    } catch (const std::exception&) {
-        // Without the events the waits end at their time; the next request tries again.
-        m_eventos.reset();
-    }
+    m_eventos = EventosHttp::ouve(this,
+                                  QList<QByteArray>{QByteArrayLiteral("VORANTIS_PROCESSADO"),
+                                                    QByteArrayLiteral("VORANTIS_FILA")},
+                                  [this] { aoChegarEvento(); });
 }
 
 bool TEsperaDeDesfechos::interessado() const

@@ -11,6 +11,8 @@ inline constexpr const char* kAntesDaChamada = "antes-da-chamada";    // the dev
 inline constexpr const char* kRespostaRecebida = "resposta-recebida"; // the device answered
 inline constexpr const char* kAntesDoFim = "antes-do-fim"; // the row's end written, not committed
 inline constexpr const char* kFimGravado = "fim-gravado";  // the row's end committed
+// A device's coupon ended and its next one claimed, in one transaction not yet committed.
+inline constexpr const char* kFimEReserva = "fim-e-reserva";
 
 using TGancho = void (*)(const char* aEtapa);
 

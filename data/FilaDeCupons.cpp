@@ -53,6 +53,8 @@ const QString kSqlInsereAndamento = QStringLiteral(
 const QString kSqlIncrementaAutorizacoes =
     QStringLiteral("UPDATE TB_APARELHO_SAT SET AUTORIZACOES = (COALESCE(AUTORIZACOES, 0) + 1) "
                    "WHERE NUMERO_SERIE = :NUMERO_SERIE");
+const QString kSqlMarcaReserva = QStringLiteral("SAVEPOINT RESERVA_SEGUINTE");
+const QString kSqlDesfazReserva = QStringLiteral("ROLLBACK TO SAVEPOINT RESERVA_SEGUINTE");
 const QString kSqlRemoveAndamento = QStringLiteral(
     "DELETE FROM TB_CUPOM_EM_ANDAMENTO WHERE ID_CUPOM = :ID AND NUMERO_SESSAO = :SESSAO");
 const QString kSqlFinaliza = QStringLiteral(
@@ -125,6 +127,31 @@ void removeAndamento(TConexao& aConexao, TConexao::Trabalho& aTrabalho, qint32 a
                                   .arg(aSessao));
 }
 
+// The end of a claimed row, as finaliza raises its failures: a value the server refuses is told
+// from the rest, because writing the same values again fails again.
+void comContextoDoFim(const std::function<void()>& aFim)
+{
+    try {
+        aFim();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const EVorantis& e) {
+        const QString mensagem = comContexto(kErroAtualizarDados, e.mensagem());
+        if (valorRecusado(e))
+            throw EValorRecusado(mensagem);
+        throw EVorantis(mensagem);
+    } catch (const std::exception& e) {
+        relancaComContexto(kErroAtualizarDados, e);
+    }
+}
+
+// A row a claim ended unsent is counted as ended.
+void contaEncerramento(qint32 aId, const TReserva& aReserva)
+{
+    if (aReserva.situacao == TReserva::TSituacao::Encerrado)
+        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, aReserva.encerramento.statusCupom);
+}
+
 } // namespace
 
 QString descricaoDoCupom(const QString& aTipo, const QString& aNVenda)
@@ -183,6 +210,80 @@ QList<TCupomDaFila> TFilaDeCupons::aguardando(const QString& aTipoCupom)
     return cupons;
 }
 
+TReserva TFilaDeCupons::reservaEm(TConexao::Trabalho& aTrabalho, qint32 aId,
+                                  const QString& aTipoCupom, const QString& aNumeroSerie,
+                                  qint32 aSessao)
+{
+    TReserva reserva;
+    TComando trava(m_dm.conexao, kSqlTravaCupom);
+    trava.inteiro(QStringLiteral("ID"), aId)
+        .texto(QStringLiteral("TIPO"), aTipoCupom)
+        .texto(QStringLiteral("STATUS"), Letras::kAguardando);
+    const TConsulta& linha = trava.executaEm(aTrabalho);
+    if (linha.IsEmpty())
+        return reserva;
+    const TCupomEmEspera cupom = cupomEmEspera(linha);
+    if (cupom.tipo != aTipoCupom || linha.Fields(1).AsString() != Letras::kAguardando)
+        return reserva;
+    const TMudancaNaEspera encerramento = encerramentoSemEnvio(cupom);
+    if (!encerramento.vazia()) {
+        TComando(m_dm.conexao, kSqlEncerraSemEnvio)
+            .inteiro(QStringLiteral("MAIS"), encerramento.maisTentativas)
+            .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+            .texto(QStringLiteral("CUPOM"), encerramento.statusCupom)
+            .texto(QStringLiteral("MENSAGEM"), encerramento.mensagem)
+            .inteiro(QStringLiteral("ID"), aId)
+            .executaEm(aTrabalho);
+        reserva.situacao = TReserva::TSituacao::Encerrado;
+        reserva.encerramento = encerramento;
+        return reserva;
+    }
+    // The device's row is locked before its claims are counted: of two claims on one
+    // device at once, the second waits and then fails as disputed.
+    TComando(m_dm.conexao, kSqlTravaAparelho)
+        .texto(QStringLiteral("SERIE"), aNumeroSerie)
+        .executaEm(aTrabalho);
+    reserva.posse = m_dm.assumeAparelhoEm(aTrabalho, aNumeroSerie);
+    if (!reserva.posse.nossa) {
+        reserva.situacao = TReserva::TSituacao::DeOutroMonitor;
+        return reserva;
+    }
+    TComando pendentes(m_dm.conexao, kSqlReivindicacoesDoAparelho);
+    if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
+            .executaEm(aTrabalho)
+            .Fields(0)
+            .AsInteger() > 0) {
+        reserva.situacao = TReserva::TSituacao::AparelhoPendente;
+        return reserva;
+    }
+    TComando falhas(m_dm.conexao, kSqlFalhasDoAparelho);
+    const TConsulta& contadas = falhas.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                                    .inteiro(QStringLiteral("ID"), aId)
+                                    .executaEm(aTrabalho);
+    if (!contadas.IsEmpty() && contadas.Fields(0).AsInteger() >= kFalhasQueBloqueiam) {
+        reserva.situacao = TReserva::TSituacao::Bloqueado;
+        reserva.falhas = contadas.Fields(0).AsInteger();
+        return reserva;
+    }
+    TComando documento(m_dm.conexao, kSqlDocumento);
+    const QString xml =
+        documento.inteiro(QStringLiteral("ID"), aId).executaEm(aTrabalho).Fields(0).AsString();
+    TComando(m_dm.conexao, kSqlInsereAndamento)
+        .inteiro(QStringLiteral("ID"), aId)
+        .texto(QStringLiteral("TIPO"), aTipoCupom)
+        .texto(QStringLiteral("SERIE"), aNumeroSerie)
+        .inteiro(QStringLiteral("SESSAO"), aSessao)
+        .texto(QStringLiteral("DONO"), m_dm.identidade().dono)
+        .executaEm(aTrabalho);
+    m_dm.registraSessao(aTrabalho, aNumeroSerie, aSessao);
+    TComando(m_dm.conexao, kSqlIncrementaAutorizacoes)
+        .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
+        .executaEm(aTrabalho);
+    reserva.situacao = TReserva::TSituacao::Reservado;
+    reserva.documento = xml;
+    return reserva;
+}
+
 TReserva TFilaDeCupons::reserva(qint32 aId, const QString& aTipoCupom, const QString& aNumeroSerie,
                                 qint32 aSessao)
 {
@@ -191,73 +292,7 @@ TReserva TFilaDeCupons::reserva(qint32 aId, const QString& aTipoCupom, const QSt
     comPrefixo(kErroReservar, [&] {
         try {
             m_dm.conexao.executa([&](TConexao::Trabalho& t) {
-                reserva = TReserva();
-                TComando trava(m_dm.conexao, kSqlTravaCupom);
-                trava.inteiro(QStringLiteral("ID"), aId)
-                    .texto(QStringLiteral("TIPO"), aTipoCupom)
-                    .texto(QStringLiteral("STATUS"), Letras::kAguardando);
-                const TConsulta& linha = trava.executaEm(t);
-                if (linha.IsEmpty())
-                    return;
-                const TCupomEmEspera cupom = cupomEmEspera(linha);
-                if (cupom.tipo != aTipoCupom || linha.Fields(1).AsString() != Letras::kAguardando)
-                    return;
-                const TMudancaNaEspera encerramento = encerramentoSemEnvio(cupom);
-                if (!encerramento.vazia()) {
-                    TComando(m_dm.conexao, kSqlEncerraSemEnvio)
-                        .inteiro(QStringLiteral("MAIS"), encerramento.maisTentativas)
-                        .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
-                        .texto(QStringLiteral("CUPOM"), encerramento.statusCupom)
-                        .texto(QStringLiteral("MENSAGEM"), encerramento.mensagem)
-                        .inteiro(QStringLiteral("ID"), aId)
-                        .executaEm(t);
-                    reserva.situacao = TReserva::TSituacao::Encerrado;
-                    reserva.encerramento = encerramento;
-                    return;
-                }
-                // The device's row is locked before its claims are counted: of two claims on one
-                // device at once, the second waits and then fails as disputed.
-                TComando(m_dm.conexao, kSqlTravaAparelho)
-                    .texto(QStringLiteral("SERIE"), aNumeroSerie)
-                    .executaEm(t);
-                reserva.posse = m_dm.assumeAparelhoEm(t, aNumeroSerie);
-                if (!reserva.posse.nossa) {
-                    reserva.situacao = TReserva::TSituacao::DeOutroMonitor;
-                    return;
-                }
-                TComando pendentes(m_dm.conexao, kSqlReivindicacoesDoAparelho);
-                if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
-                        .executaEm(t)
-                        .Fields(0)
-                        .AsInteger() > 0) {
-                    reserva.situacao = TReserva::TSituacao::AparelhoPendente;
-                    return;
-                }
-                TComando falhas(m_dm.conexao, kSqlFalhasDoAparelho);
-                const TConsulta& contadas = falhas.texto(QStringLiteral("SERIE"), aNumeroSerie)
-                                                .inteiro(QStringLiteral("ID"), aId)
-                                                .executaEm(t);
-                if (!contadas.IsEmpty() && contadas.Fields(0).AsInteger() >= kFalhasQueBloqueiam) {
-                    reserva.situacao = TReserva::TSituacao::Bloqueado;
-                    reserva.falhas = contadas.Fields(0).AsInteger();
-                    return;
-                }
-                TComando documento(m_dm.conexao, kSqlDocumento);
-                const QString xml =
-                    documento.inteiro(QStringLiteral("ID"), aId).executaEm(t).Fields(0).AsString();
-                TComando(m_dm.conexao, kSqlInsereAndamento)
-                    .inteiro(QStringLiteral("ID"), aId)
-                    .texto(QStringLiteral("TIPO"), aTipoCupom)
-                    .texto(QStringLiteral("SERIE"), aNumeroSerie)
-                    .inteiro(QStringLiteral("SESSAO"), aSessao)
-                    .texto(QStringLiteral("DONO"), m_dm.identidade().dono)
-                    .executaEm(t);
-                m_dm.registraSessao(t, aNumeroSerie, aSessao);
-                TComando(m_dm.conexao, kSqlIncrementaAutorizacoes)
-                    .texto(QStringLiteral("NUMERO_SERIE"), aNumeroSerie)
-                    .executaEm(t);
-                reserva.situacao = TReserva::TSituacao::Reservado;
-                reserva.documento = xml;
+                reserva = reservaEm(t, aId, aTipoCupom, aNumeroSerie, aSessao);
             });
         } catch (const Fb::EFirebird& e) {
             if (!disputado(e))
@@ -265,49 +300,73 @@ TReserva TFilaDeCupons::reserva(qint32 aId, const QString& aTipoCupom, const QSt
             reserva = TReserva();
         }
     });
-    if (reserva.situacao == TReserva::TSituacao::Encerrado)
-        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, reserva.encerramento.statusCupom);
+    contaEncerramento(aId, reserva);
     return reserva;
+}
+
+void TFilaDeCupons::finalizaEm(TConexao::Trabalho& aTrabalho, qint32 aId, qint32 aSessaoReservada,
+                               const TResultadoCupom& aResultado, bool aContaTentativa)
+{
+    TComando fim(m_dm.conexao, kSqlFinaliza);
+    fim.inteiro(QStringLiteral("NUMERO"), aResultado.numero)
+        .texto(QStringLiteral("CHAVE"), aResultado.chave)
+        .texto(QStringLiteral("XML"), aResultado.xml)
+        .texto(QStringLiteral("MENSAGEM"), aResultado.mensagem)
+        .inteiro(QStringLiteral("SERIE"), aResultado.serie)
+        .inteiro(QStringLiteral("RETORNO"), aResultado.retorno)
+        .inteiro(QStringLiteral("SESSAO"), aResultado.sessao)
+        .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
+        .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
+        .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
+        .inteiro(QStringLiteral("ID"), aId)
+        .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
+    exigeAguardando(fim.executaEm(aTrabalho), aId);
+    // The device answered a fiscal call: its next failure starts a quarantine afresh.
+    TComando(m_dm.conexao, kSqlFimDaQuarentenaDoCupom)
+        .inteiro(QStringLiteral("ID"), aId)
+        .executaEm(aTrabalho);
+    removeAndamento(m_dm.conexao, aTrabalho, aId, aSessaoReservada);
 }
 
 void TFilaDeCupons::finaliza(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
                              bool aContaTentativa)
 {
     const auto entrada = m_dm.uso().entra();
-    try {
+    comContextoDoFim([&] {
         m_dm.conexao.executa([&](TConexao::Trabalho& t) {
-            TComando fim(m_dm.conexao, kSqlFinaliza);
-            fim.inteiro(QStringLiteral("NUMERO"), aResultado.numero)
-                .texto(QStringLiteral("CHAVE"), aResultado.chave)
-                .texto(QStringLiteral("XML"), aResultado.xml)
-                .texto(QStringLiteral("MENSAGEM"), aResultado.mensagem)
-                .inteiro(QStringLiteral("SERIE"), aResultado.serie)
-                .inteiro(QStringLiteral("RETORNO"), aResultado.retorno)
-                .inteiro(QStringLiteral("SESSAO"), aResultado.sessao)
-                .texto(QStringLiteral("PROCESSAMENTO"), Letras::kProcessado)
-                .texto(QStringLiteral("CUPOM"), Letras::kFinalizado)
-                .inteiro(QStringLiteral("MAIS"), aContaTentativa ? 1 : 0)
-                .inteiro(QStringLiteral("ID"), aId)
-                .texto(QStringLiteral("AGUARDANDO"), Letras::kAguardando);
-            exigeAguardando(fim.executaEm(t), aId);
-            // The device answered a fiscal call: its next failure starts a quarantine afresh.
-            TComando(m_dm.conexao, kSqlFimDaQuarentenaDoCupom)
-                .inteiro(QStringLiteral("ID"), aId)
-                .executaEm(t);
-            removeAndamento(m_dm.conexao, t, aId, aSessaoReservada);
+            finalizaEm(t, aId, aSessaoReservada, aResultado, aContaTentativa);
             PontosDeMorte::passa(PontosDeMorte::kAntesDoFim);
         });
-        TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kFinalizado);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const EVorantis& e) {
-        const QString mensagem = comContexto(kErroAtualizarDados, e.mensagem());
-        if (valorRecusado(e))
-            throw EValorRecusado(mensagem);
-        throw EVorantis(mensagem);
-    } catch (const std::exception& e) {
-        relancaComContexto(kErroAtualizarDados, e);
-    }
+    });
+    TMetricasDoMonitor::doProcesso().cupomEncerrado(aId, Letras::kFinalizado);
+}
+
+TReserva TFilaDeCupons::finalizaEReserva(const TFimDoCupom& aFim, qint32 aId,
+                                         const QString& aTipoCupom, const QString& aNumeroSerie,
+                                         qint32 aSessao)
+{
+    const auto entrada = m_dm.uso().entra();
+    TReserva reserva;
+    comContextoDoFim([&] {
+        m_dm.conexao.executa([&](TConexao::Trabalho& t) {
+            finalizaEm(t, aFim.id, aFim.sessao, aFim.resultado, aFim.contaTentativa);
+            // A claim that finds its row or device taken by someone else at this moment gives
+            // way, and only its own statements are undone: the end stays.
+            TComando(m_dm.conexao, kSqlMarcaReserva).executaEm(t);
+            try {
+                reserva = reservaEm(t, aId, aTipoCupom, aNumeroSerie, aSessao);
+            } catch (const Fb::EFirebird& e) {
+                if (!disputado(e))
+                    throw;
+                TComando(m_dm.conexao, kSqlDesfazReserva).executaEm(t);
+                reserva = TReserva();
+            }
+            PontosDeMorte::passa(PontosDeMorte::kFimEReserva);
+        });
+    });
+    TMetricasDoMonitor::doProcesso().cupomEncerrado(aFim.id, Letras::kFinalizado);
+    contaEncerramento(aId, reserva);
+    return reserva;
 }
 
 void TFilaDeCupons::finalizaComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Erro.h"
+#include "data/Conexao.h"
 #include "data/MudancaNaEspera.h"
 #include "data/PosseDoAparelho.h"
 #include "data/ResultadoCupom.h"
@@ -62,6 +63,14 @@ struct TReserva {
     const QString& operator*() const { return documento; }
 };
 
+// A claimed coupon's end once its device authorised it (TFilaDeCupons::finaliza).
+struct TFimDoCupom {
+    qint32 id = 0;
+    qint32 sessao = 0; // of the claim
+    TResultadoCupom resultado;
+    bool contaTentativa = true;
+};
+
 // The queue of coupons and their way to a device: the waiting rows, the claim written before a
 // device is called, the single transaction that ends a row, and the claims that the recovery of
 // an interrupted call resolves. Each operation runs in one transaction of its own on the
@@ -96,6 +105,13 @@ public:
     // the row no longer waits; raises EValorRecusado when the server refuses one of the values.
     void finaliza(qint32 aId, qint32 aSessaoReservada, const TResultadoCupom& aResultado,
                   bool aContaTentativa);
+    // Ends a coupon its device authorised (as finaliza) and claims the device's next coupon (as
+    // reserva) in one transaction, so that the device's next claim is durable with its previous
+    // end, at one commit. Raises, with nothing written, whenever finaliza would (a value the
+    // server refuses: EValorRecusado); a claim that finds nothing to send gives its TReserva with
+    // the end written.
+    TReserva finalizaEReserva(const TFimDoCupom& aFim, qint32 aId, const QString& aTipoCupom,
+                              const QString& aNumeroSerie, qint32 aSessao);
     // "P" / "E" with the message, the attempts raised when asked, and the record of the reserved
     // session dropped; raises, with nothing written, as finaliza does.
     void finalizaComErro(qint32 aId, qint32 aSessaoReservada, const QString& aMensagem,
@@ -119,6 +135,11 @@ public:
     QList<TCupomEmAndamento> emAndamento();
 
 private:
+    TReserva reservaEm(TConexao::Trabalho& aTrabalho, qint32 aId, const QString& aTipoCupom,
+                       const QString& aNumeroSerie, qint32 aSessao);
+    void finalizaEm(TConexao::Trabalho& aTrabalho, qint32 aId, qint32 aSessaoReservada,
+                    const TResultadoCupom& aResultado, bool aContaTentativa);
+
     Tdm& m_dm;
 };
 

@@ -322,6 +322,16 @@ qint32 TdmSAT::doReservaSessao(const QSet<qint32>& aRecentes)
     return satDriver.ReservaSessao(std::set<int>(aRecentes.cbegin(), aRecentes.cend()));
 }
 
+void TdmSAT::doSoltaSessaoReservada()
+{
+    satDriver.SoltaSessaoReservada();
+}
+
+void TdmSAT::doReservaSessaoSorteada(qint32 aSessao)
+{
+    satDriver.ReservaSessaoSorteada(aSessao);
+}
+
 void TdmSAT::defineCupomDaChamada(qint32 aIdCupom)
 {
     m_idCupom = aIdCupom;

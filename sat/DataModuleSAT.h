@@ -75,6 +75,10 @@ public:
     // Draws the session number that the next sale or cancellation will use, outside aRecentes
     // (Tdm::doSessoesRecentes).
     qint32 doReservaSessao(const QSet<qint32>& aRecentes = {});
+    // The session drawn is set aside for commands in between (TSatDriver::SoltaSessaoReservada)
+    // and made the next command's again.
+    void doSoltaSessaoReservada();
+    void doReservaSessaoSorteada(qint32 aSessao);
     // The coupon that the next device calls are made for, named in a crash report.
     void defineCupomDaChamada(qint32 aIdCupom);
     // After doAutorizaCupom or doCancelaCupom raised: whether the device can have authorised it.

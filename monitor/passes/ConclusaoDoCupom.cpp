@@ -22,13 +22,22 @@ TConclusaoDoCupom::TConclusaoDoCupom(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
 
 void TConclusaoDoCupom::gravaAutorizacao(const TCupom& aCupom)
 {
+    gravaResultado(aCupom, leResultado(aCupom));
+}
+
+TResultadoCupom TConclusaoDoCupom::leResultado(const TCupom& aCupom)
+{
     if (!m_sat.FalhaDeCopia().isEmpty())
         m_log.doAdicionaLog(m_prefixoDeErro + falhaNaCopia(m_sat.FalhaDeCopia()));
-    const TResultadoCupom r = m_sat.resultado(aCupom.tipo);
+    return m_sat.resultado(aCupom.tipo);
+}
+
+void TConclusaoDoCupom::gravaResultado(const TCupom& aCupom, const TResultadoCupom& aResultado)
+{
     try {
-        m_dm.fila.finaliza(aCupom.id, aCupom.sessao, r, aCupom.contaTentativa);
+        m_dm.fila.finaliza(aCupom.id, aCupom.sessao, aResultado, aCupom.contaTentativa);
     } catch (const EValorRecusado& e) {
-        gravaAutorizadoEmPartes(aCupom, r, e.mensagem());
+        gravaAutorizadoEmPartes(aCupom, aResultado, e.mensagem());
     }
 }
 

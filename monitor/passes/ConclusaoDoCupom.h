@@ -30,6 +30,12 @@ public:
 
     // The device authorised the coupon and its results are loaded in the SAT module.
     void gravaAutorizacao(const TCupom& aCupom);
+    // The results the SAT module holds for the coupon the device authorised, its copy's failure
+    // logged; they stay valid until the module's next call.
+    TResultadoCupom leResultado(const TCupom& aCupom);
+    // Ends the row with results read by leResultado before the module's next call: a row that
+    // cannot take them all ends with what it can take. Needs the module's answer still loaded.
+    void gravaResultado(const TCupom& aCupom, const TResultadoCupom& aResultado);
     // The command raised aMensagem: a refusal or a failure before the device ends the row "P" /
     // "E"; an open outcome asks the device about the session at once.
     void trataFalha(const TCupom& aCupom, const QString& aMensagem);

@@ -25,6 +25,14 @@ TEnvioDoCupom::TEnvioDoCupom(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
 TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
                                               const QString& aNumeroSerie)
 {
+    TEncadeamento sozinho;
+    return envia(aCupom, aNumeroSerie, sozinho);
+}
+
+TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
+                                              const QString& aNumeroSerie,
+                                              TEncadeamento& aEncadeamento)
+{
     const bool venda = aCupom.tipo == Letras::kVenda;
     TConclusaoDoCupom::TCupom cupom;
     cupom.id = aCupom.id;
@@ -33,11 +41,21 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = venda;
     cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(aNumeroSerie));
-    const TReserva reserva = m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, cupom.sessao);
+    const TReserva reserva = this->reserva(aCupom, aNumeroSerie, cupom.sessao, aEncadeamento);
     if (!reserva)
         return naoReservado(reserva, aCupom, aNumeroSerie, cupom.sessao);
 
     PontosDeMorte::passa(PontosDeMorte::kReservaGravada);
+    if (aEncadeamento.sonda) {
+        // The probe is a command of its own, with a session of its own: the claim's stays for
+        // the call.
+        m_sat.doSoltaSessaoReservada();
+        if (!aEncadeamento.sonda()) {
+            m_dm.fila.libera(aCupom.id, cupom.sessao);
+            return TDesfecho::NaoEnviado;
+        }
+        m_sat.doReservaSessaoSorteada(cupom.sessao);
+    }
     TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
     try {
         m_log.doAdicionaLog((venda ? u"Autorizando Venda "_s : u"Cancelando Venda "_s) +
@@ -55,9 +73,47 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
     }
     PontosDeMorte::passa(PontosDeMorte::kRespostaRecebida);
     m_log.doAdicionaLog(kGravandoDados);
+    if (aEncadeamento.adia) {
+        aEncadeamento.fim = TFimAdiado{cupom, conclusao.leResultado(cupom)};
+        return TDesfecho::Tratado;
+    }
     conclusao.gravaAutorizacao(cupom);
     PontosDeMorte::passa(PontosDeMorte::kFimGravado);
     return TDesfecho::Tratado;
+}
+
+TReserva TEnvioDoCupom::reserva(const TCupomDaFila& aCupom, const QString& aNumeroSerie,
+                                qint32 aSessao, TEncadeamento& aEncadeamento)
+{
+    if (!aEncadeamento.anterior)
+        return m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
+    const TFimAdiado anterior = std::move(*aEncadeamento.anterior);
+    aEncadeamento.anterior.reset();
+    TFimDoCupom fim;
+    fim.id = anterior.cupom.id;
+    fim.sessao = anterior.cupom.sessao;
+    fim.resultado = anterior.resultado;
+    fim.contaTentativa = anterior.cupom.contaTentativa;
+    TReserva reserva;
+    try {
+        reserva = m_dm.fila.finalizaEReserva(fim, aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
+    } catch (const EVorantis&) {
+        // Nothing of the two was written, or the commit's outcome is unknown: the end alone
+        // then finds its claim gone and raises, and the next pass resolves the new claim.
+        TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro)
+            .gravaResultado(anterior.cupom, anterior.resultado);
+        PontosDeMorte::passa(PontosDeMorte::kFimGravado);
+        return m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
+    }
+    PontosDeMorte::passa(PontosDeMorte::kFimGravado);
+    return reserva;
+}
+
+void TEnvioDoCupom::concluiAdiado(const TFimAdiado& aFim)
+{
+    TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro)
+        .gravaResultado(aFim.cupom, aFim.resultado);
+    PontosDeMorte::passa(PontosDeMorte::kFimGravado);
 }
 
 TEnvioDoCupom::TDesfecho TEnvioDoCupom::naoReservado(const TReserva& aReserva,

@@ -32,6 +32,12 @@ std::optional<TCupomDaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
     return venda;
 }
 
+bool TFilaDoPool::temVendaATomar() const
+{
+    const std::lock_guard trava(m_mutex);
+    return !m_encerrada && (!m_devolvidas.empty() || m_proxima < m_vendas.size());
+}
+
 void TFilaDoPool::devolve(const TCupomDaFila& aVenda)
 {
     const std::lock_guard trava(m_mutex);

@@ -27,6 +27,8 @@ public:
     // before it (see passaVez). The sale is in the worker's hands until it calls devolve or
     // conclui.
     std::optional<TCupomDaFila> proxima(std::size_t aTrabalhador);
+    // Whether a sale is there to take at once: one given back or not yet taken.
+    bool temVendaATomar() const;
     // Gives back a sale that the worker did not send.
     void devolve(const TCupomDaFila& aVenda);
     // The worker is done with the sale it took (sent, or left to another monitor).

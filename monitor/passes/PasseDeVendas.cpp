@@ -69,24 +69,31 @@ bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
     // Devices no longer driven in parallel need no modules of their own.
     ModulosDosTrabalhadores::liberaTodos();
     TVendaNoAparelho venda(m_dm, m_sat, m_log, kPrefixoDeErro);
-    for (const TCupomDaFila& cupom : aVendas) {
+    for (qsizetype i = 0; i < aVendas.size(); ++i) {
+        const TCupomDaFila& cupom = aVendas.at(i);
         if (InterrupcaoDosPasses::pedida())
             break;
         if (encerraSemEnvio(cupom))
             continue;
         m_sat.defineCupomDaChamada(cupom.id);
+        // The device that takes this sale goes on to the next one, if any, without a commit of
+        // its own for this sale's end.
+        const bool outraASeguir = i + 1 < aVendas.size();
         bool tomada = false;
         while (!tomada && procuraAparelhoLivre(venda)) {
             // A device whose library crashed twice on this sale passes it to the next device.
-            if (venda.autoriza(cupom, m_aparelhos[m_proximoAparelho].numeroSerie) ==
+            if (venda.autoriza(cupom, m_aparelhos[m_proximoAparelho].numeroSerie, outraASeguir) ==
                 TVendaNoAparelho::TDesfecho::Bloqueada)
                 ++m_proximoAparelho;
             else
                 tomada = true;
         }
-        if (!tomada)
+        if (!tomada) {
+            venda.concluiAdiado();
             semAparelho(cupom.id);
+        }
     }
+    venda.concluiAdiado();
     return true;
 }
 

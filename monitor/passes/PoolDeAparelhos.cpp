@@ -84,7 +84,18 @@ private:
     void atende(Tdm& aDm, TdmSAT& aSat)
     {
         TVendaNoAparelho venda(aDm, aSat, m_log, m_comum.prefixoDeErro);
+        atendeCom(venda, aSat);
+        venda.concluiAdiado();
+        m_log.entrega();
+    }
+
+    void atendeCom(TVendaNoAparelho& venda, TdmSAT& aSat)
+    {
         while (!InterrupcaoDosPasses::pedida()) {
+            // A sale's end held back waits for the device's next claim only while one is there
+            // to take: the queue may make this worker wait for the other devices.
+            if (!m_comum.fila.temVendaATomar())
+                venda.concluiAdiado();
             const std::optional<TCupomDaFila> proxima = m_comum.fila.proxima(m_indice);
             if (!proxima)
                 return;
@@ -104,7 +115,8 @@ private:
                 m_comum.fila.devolve(*proxima);
                 return;
             }
-            const TVendaNoAparelho::TDesfecho desfecho = venda.autoriza(*proxima, m_numeroSerie);
+            const TVendaNoAparelho::TDesfecho desfecho =
+                venda.autoriza(*proxima, m_numeroSerie, true);
             if (desfecho == TVendaNoAparelho::TDesfecho::Bloqueada) {
                 // Not sent: another device may take it; this one stops for the pass.
                 m_comum.fila.devolve(*proxima);

@@ -20,14 +20,49 @@ TVendaNoAparelho::TVendaNoAparelho(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
 {
 }
 
+TVendaNoAparelho::~TVendaNoAparelho()
+{
+    try {
+        concluiAdiado();
+    } catch (...) {
+        // The claim stays: the next pass asks the device what became of the sale.
+        m_adiado.reset();
+    }
+}
+
+bool TVendaNoAparelho::temFimAdiado(const QString& aNumeroSerie) const
+{
+    return m_adiado && m_adiado->cupom.numeroSerie == aNumeroSerie;
+}
+
+void TVendaNoAparelho::concluiAdiado()
+{
+    struct Soltura {
+        std::optional<TTravaDoAparelho>& trava;
+        ~Soltura() { trava.reset(); }
+    } soltura{m_trava};
+    if (!m_adiado)
+        return;
+    const TFimAdiado fim = std::move(*m_adiado);
+    m_adiado.reset();
+    TEnvioDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).concluiAdiado(fim);
+}
+
 TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const TAparelhoSat& aAparelho)
 {
+    // The device that just authorised a sale stays set up and locked; its probe follows the claim.
+    if (temFimAdiado(aAparelho.numeroSerie))
+        return TProntidao::Livre;
+    m_releLinha = false;
     return prepara(aAparelho.numeroSerie, aAparelho);
 }
 
 TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aNumeroSerie)
 {
-    m_trava.reset();
+    if (temFimAdiado(aNumeroSerie))
+        return TProntidao::Livre;
+    concluiAdiado();
+    m_releLinha = true;
     // The device's row is read again before every set-up; a database that cannot give it is the
     // pass's failure, not the device's.
     return prepara(aNumeroSerie, m_dm.doLeAparelho(aNumeroSerie));
@@ -36,7 +71,7 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::preparaAparelho(const QString& aN
 TVendaNoAparelho::TProntidao TVendaNoAparelho::prepara(const QString& aNumeroSerie,
                                                        const std::optional<TAparelhoSat>& aAparelho)
 {
-    m_trava.reset();
+    concluiAdiado();
     const Tdm::TSituacaoDoAparelho situacao = m_dm.doSituacaoDoAparelho(aNumeroSerie);
     if (situacao.quarentena > 0) {
         m_log.doAdicionaLog(emQuarentena(aNumeroSerie, situacao.quarentena));
@@ -53,13 +88,27 @@ TVendaNoAparelho::TProntidao TVendaNoAparelho::prepara(const QString& aNumeroSer
     }
     if (!garantePosse(m_dm, m_log, aNumeroSerie, situacao))
         return TProntidao::DeOutroMonitor;
-    bool configurado = false;
     try {
         m_trava = TTravaDoAparelho::tenta(aNumeroSerie);
-        if (!m_trava) {
-            m_log.doAdicionaLog(aparelhoEmUso(aNumeroSerie));
-            return TProntidao::EmUso;
-        }
+    } catch (const EVorantis& e) {
+        m_log.doAdicionaLog(m_prefixoDeErro + e.mensagem());
+        afasta(aNumeroSerie, e.mensagem());
+        return TProntidao::Falhou;
+    }
+    if (!m_trava) {
+        m_log.doAdicionaLog(aparelhoEmUso(aNumeroSerie));
+        return TProntidao::EmUso;
+    }
+    return configuraESonda(aNumeroSerie, aAparelho);
+}
+
+TVendaNoAparelho::TProntidao
+TVendaNoAparelho::configuraESonda(const QString& aNumeroSerie,
+                                  const std::optional<TAparelhoSat>& aAparelho)
+{
+    m_aparelho = aAparelho;
+    bool configurado = false;
+    try {
         m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
         if (!aAparelho)
             throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
@@ -90,14 +139,42 @@ void TVendaNoAparelho::afasta(const QString& aNumeroSerie, const QString& aMotiv
 }
 
 TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TCupomDaFila& aVenda,
-                                                       const QString& aNumeroSerie)
+                                                       const QString& aNumeroSerie,
+                                                       bool aOutraASeguir)
 {
-    struct Soltura {
-        std::optional<TTravaDoAparelho>& trava;
-        ~Soltura() { trava.reset(); }
-    } soltura{m_trava};
+    TEnvioDoCupom::TEncadeamento encadeamento;
+    if (temFimAdiado(aNumeroSerie)) {
+        encadeamento.anterior = std::move(m_adiado);
+        m_adiado.reset();
+        // Set up and probed as for any sale, once its claim is durable.
+        encadeamento.sonda = [this, aNumeroSerie] {
+            if (m_releLinha)
+                m_aparelho = m_dm.doLeAparelho(aNumeroSerie);
+            return configuraESonda(aNumeroSerie, m_aparelho) == TProntidao::Livre;
+        };
+    } else {
+        concluiAdiado();
+    }
+    encadeamento.adia = aOutraASeguir;
 
-    switch (TEnvioDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro).envia(aVenda, aNumeroSerie)) {
+    TEnvioDoCupom::TDesfecho desfecho{};
+    try {
+        desfecho = TEnvioDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro)
+                       .envia(aVenda, aNumeroSerie, encadeamento);
+    } catch (...) {
+        // An end not yet written goes on being held, for concluiAdiado.
+        if (encadeamento.anterior)
+            m_adiado = std::move(encadeamento.anterior);
+        else
+            m_trava.reset();
+        throw;
+    }
+    if (encadeamento.fim) {
+        m_adiado = std::move(encadeamento.fim);
+        return TDesfecho::Tratada;
+    }
+    m_trava.reset();
+    switch (desfecho) {
     case TEnvioDoCupom::TDesfecho::NaoEnviado:
         return TDesfecho::Bloqueada;
     case TEnvioDoCupom::TDesfecho::Afastado:

@@ -77,6 +77,10 @@ public:
     // Draws the session number of the next command now, so that it can be recorded before the
     // command reaches the device; never one of aEvitar (numbers the device used lately).
     int ReservaSessao(const std::set<int>& aEvitar = {});
+    // Puts a drawn number aside: the next command draws its own, and ReservaSessaoSorteada makes
+    // the number the next command's again (a probe between a claim and its call).
+    void SoltaSessaoReservada() { m_sessaoReservada = -1; }
+    void ReservaSessaoSorteada(int aSessao) { m_sessaoReservada = aSessao; }
 
     // The sale and cancellation models; plain-text models until others are installed.
     IDocumentoSat& CFe() { return *m_cfe; }

@@ -233,4 +233,84 @@ TEST_F(CuponsEmAndamento, ClaimsKeepTheLatestHundredSessionsOfEachDeviceInOrder)
         << "claimed on another device";
 }
 
+// The end of a device's sale and the claim of its next one, in one transaction.
+class FimEReserva : public CuponsEmAndamento
+{
+protected:
+    FimEReserva()
+    {
+        banco.insereAparelho();
+        anterior = banco.insereCupom();
+        seguinte = banco.insereCupom();
+        fim.id = anterior;
+        fim.sessao = 111;
+        fim.resultado.numero = 7;
+        fim.resultado.serie = 900004019;
+        fim.resultado.sessao = 111;
+        fim.resultado.retorno = 6000;
+        fim.resultado.chave = u"35150708723218000186599000040190000071234567"_s;
+        fim.resultado.xml = u"<CFe/>"_s;
+        fim.resultado.mensagem = u"Emitido com sucesso"_s;
+    }
+
+    void reservaAnterior()
+    {
+        ASSERT_TRUE(modulo.fila.reserva(anterior, u"V"_s, u"900004019"_s, 111));
+    }
+    QList<qint32> sessoesEmAndamento()
+    {
+        QList<qint32> sessoes;
+        for (const QVariantMap& r : registros())
+            sessoes << r.value(u"NUMERO_SESSAO"_s).toInt();
+        return sessoes;
+    }
+
+    qint32 anterior = 0;
+    qint32 seguinte = 0;
+    TFimDoCupom fim;
+};
+
+TEST_F(FimEReserva, TheEndAndTheNextClaimAreWrittenTogether)
+{
+    reservaAnterior();
+
+    const TReserva reserva =
+        modulo.fila.finalizaEReserva(fim, seguinte, u"V"_s, u"900004019"_s, 222);
+
+    ASSERT_TRUE(reserva);
+    EXPECT_TRUE((*reserva).contains(u"versaoDadosEnt"_s)) << "the claim gives the document";
+    EXPECT_EQ(sessoesEmAndamento(), QList<qint32>{222});
+    const QVariantMap linha = banco.cupom(anterior);
+    EXPECT_EQ(linha.value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(linha.value(u"CHAVE"_s), fim.resultado.chave);
+    EXPECT_EQ(banco.cupom(seguinte).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+}
+
+TEST_F(FimEReserva, AClaimThatFindsNothingToSendLeavesTheEndWritten)
+{
+    reservaAnterior();
+    // Another monitor ended the next sale meanwhile.
+    banco.executa(u"UPDATE TB_CUPOM SET STATUS_PROCESSAMENTO = 'P' WHERE ID = %1"_s.arg(seguinte));
+
+    const TReserva reserva =
+        modulo.fila.finalizaEReserva(fim, seguinte, u"V"_s, u"900004019"_s, 222);
+
+    EXPECT_EQ(reserva.situacao, TReserva::TSituacao::NaoAguarda);
+    EXPECT_TRUE(registros().isEmpty());
+    EXPECT_EQ(banco.cupom(anterior).value(u"STATUS_CUPOM"_s), u"F"_s);
+}
+
+TEST_F(FimEReserva, AnEndTheServerRefusesWritesNeitherTheEndNorTheClaim)
+{
+    reservaAnterior();
+    fim.resultado.chave = QString(61, u'9'); // longer than the column
+
+    EXPECT_THROW(modulo.fila.finalizaEReserva(fim, seguinte, u"V"_s, u"900004019"_s, 222),
+                 EValorRecusado);
+
+    EXPECT_EQ(sessoesEmAndamento(), QList<qint32>{111}) << "the claims changed";
+    EXPECT_EQ(banco.cupom(anterior).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+    EXPECT_EQ(banco.cupom(seguinte).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s);
+}
+
 } // namespace

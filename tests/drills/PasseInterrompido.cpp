@@ -1,6 +1,6 @@
 // One sales pass on the database named by the working folder's Config.ini, killed (SIGKILL) the
 // Nth time it reaches the named step boundary; a pass that never gets that far ends normally.
-// Usage: vorantis_passe_interrompido BASE_FOLDER STEP N
+// Usage: vorantis_passe_interrompido BASE_FOLDER STEP N [paralelo]
 #include "common/Erro.h"
 #include "common/PastaBase.h"
 #include "common/PontosDeMorte.h"
@@ -44,8 +44,11 @@ public:
 int main(int argc, char* argv[])
 {
     QCoreApplication aplicacao(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
+    const TPasseDeVendas::TModo modo = argc == 5 && std::strcmp(argv[4], "paralelo") == 0
+                                           ? TPasseDeVendas::TModo::Paralelo
+                                           : TPasseDeVendas::TModo::Sequencial;
     PastaBase::substituiParaTestes(QString::fromLocal8Bit(argv[1]));
     g_etapa = argv[2];
     g_vezes = std::atoi(argv[3]);
@@ -55,7 +58,7 @@ int main(int argc, char* argv[])
         dm.DataModuleCreate();
         TdmSAT sat(dm);
         LogNaSaida log;
-        TPasseDeVendas(dm, sat, log).doProcessaVendas();
+        TPasseDeVendas(dm, sat, log, modo).doProcessaVendas();
     } catch (const EVorantis& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 3;

@@ -1,0 +1,121 @@
+// A device that takes several sales in one pass: each sale's end is written with the claim of the
+// device's next one, the device is still set up and probed before every sale, each sale reaches
+// the device with the session its claim recorded, and a device that turns busy between two sales
+// gives the second one back with its claim released.
+#include "AmbientePasses.h"
+#include "sat/modulo/ConfiguracaoAparelho.h"
+#include "support/LogDoAparelho.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+ConfiguracaoEmulador deUmaSessao()
+{
+    ConfiguracaoEmulador c = ConfiguracaoEmulador::pronta();
+    c.sessoesGuardadas = 1;
+    return c;
+}
+
+// The session number each command aFuncao carried, in order, as the driver's log of the day
+// records them.
+QList<qint32> sessoesDasChamadas(const QString& aFuncao)
+{
+    static const QRegularExpression comando(u"^NumeroSessao: (\\d+) - Comando: (\\w+)"_s);
+    QList<qint32> sessoes;
+    for (const QString& entrada :
+         entradasDoLog(ConfiguracaoAparelho::arquivoDeLog(QDate::currentDate()))) {
+        const QRegularExpressionMatch m = comando.match(entrada);
+        if (m.hasMatch() && m.captured(2) == aFuncao)
+            sessoes << m.captured(1).toInt();
+    }
+    return sessoes;
+}
+
+class VendasEmSeguida : public ComAparelhos, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void processa() { GetParam() ? processaVendasEmParalelo() : processaVendas(); }
+
+    QSet<qint32> sessoesReservadas(const QString& aSerie)
+    {
+        QSet<qint32> sessoes;
+        for (const QVariantMap& linha : banco.consulta(
+                 u"SELECT NUMERO_SESSAO FROM TB_SESSAO_APARELHO WHERE NUMERO_SERIE = '"_s + aSerie +
+                 u"'"_s))
+            sessoes.insert(linha.value(u"NUMERO_SESSAO"_s).toInt());
+        return sessoes;
+    }
+};
+
+using VendasEmSequencia = ComAparelhos;
+
+TEST_P(VendasEmSeguida, EachSaleReachesTheDeviceWithTheSessionItsClaimRecorded)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s, 0, deUmaSessao());
+    QList<qint32> vendas;
+    for (int i = 0; i < 4; ++i)
+        vendas << insereVenda(QString::number(31 + i));
+
+    processa();
+
+    esperaUmCupomPorVenda(vendas);
+    const QSet<qint32> reservadas = sessoesReservadas(u"900000001"_s);
+    const QList<qint32> enviadas = sessoesDasChamadas(u"EnviarDadosVenda"_s);
+    const QList<qint32> sondagens = sessoesDasChamadas(u"ConsultarSAT"_s);
+    ASSERT_EQ(enviadas.size(), 4);
+    EXPECT_EQ(chamadas(aparelho, u"ConsultarSAT"_s), 4) << "a sale went without its probe";
+    for (qsizetype i = 0; i < vendas.size(); ++i) {
+        EXPECT_TRUE(reservadas.contains(enviadas.at(i)))
+            << "sale " << i << " went with session " << enviadas.at(i) << ", never claimed";
+        EXPECT_FALSE(sondagens.contains(enviadas.at(i)))
+            << "a probe used the session claimed for a sale";
+        EXPECT_EQ(cupom(vendas.at(i)).value(u"NUMERO_SESSAO"_s), enviadas.at(i));
+        EXPECT_EQ(tentativas(vendas.at(i)), 1);
+    }
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
+// In sequence, so that the second sale is offered to the first device before the other.
+TEST_F(VendasEmSequencia, ADeviceBusyAfterItsNextSaleWasClaimedGivesTheSaleBackUnsent)
+{
+    const DispositivoEmulado& primeiro = registraAparelho(u"900000001"_s, 0);
+    const DispositivoEmulado& segundo = registraAparelho(u"900000002"_s, 5);
+    const qint32 primeira = insereVenda(u"41"_s);
+    const qint32 segunda = insereVenda(u"42"_s);
+    bool ocupou = false;
+    log.aoEscrever([&](const QString& aTexto) {
+        if (!ocupou && aTexto.contains(u"Gravando dados ..."_s)) {
+            ocupou = true;
+            ConfiguracaoEmulador c = ConfiguracaoEmulador::pronta();
+            c.numeroSerie = u"900000001"_s;
+            c.ocupado = true;
+            primeiro.altera(c);
+        }
+    });
+
+    processaVendas();
+
+    esperaUmCupomPorVenda({primeira, segunda});
+    EXPECT_EQ(cupom(primeira).value(u"NUMERO_SERIE_SAT"_s), 900000001);
+    EXPECT_EQ(cupom(segunda).value(u"NUMERO_SERIE_SAT"_s), 900000002);
+    EXPECT_EQ(chamadas(primeiro, u"EnviarDadosVenda"_s), 1);
+    EXPECT_EQ(chamadas(segundo, u"EnviarDadosVenda"_s), 1);
+    EXPECT_EQ(tentativas(segunda), 1) << "the sale given back counted an attempt";
+    EXPECT_TRUE(emAndamento().isEmpty());
+    EXPECT_EQ(log.linhas().filter(u"Aparelho Série 900000001 ocupado ..."_s).size(), 1)
+        << log.linhas().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modos, VendasEmSeguida, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& aInfo) {
+                             return aInfo.param ? std::string("Parallel")
+                                                : std::string("Sequential");
+                         });
+
+} // namespace

@@ -35,7 +35,7 @@ void TCrudAparelhos::Open()
 {
     Close();
     m_comando.setSQL(kSelect);
-    m_comando.Open();
+    m_comando.Le();
     QList<QList<TValor>> linhas;
     for (m_comando.First(); !m_comando.Eof(); m_comando.Next()) {
         QList<TValor> linha;

@@ -7,6 +7,7 @@
 #include "TempoDeCpu.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QThread>
 #include <csignal>
@@ -106,27 +107,35 @@ QString linhaDoLog(Funcao funcao, const QStringList& argumentos, const Resposta&
     return linha;
 }
 
-// Adds the processor time of the call to the device's total when it has to, on the way out of
-// the call, while the device's lock is still held.
-class MedicaoDeCpu final
+// Adds the processor time of the call to the device's total when it has to, and the time from
+// the call's entry to its return to the device's busy time, on the way out of the call, while
+// the device's lock is still held.
+class MedicaoDoAtendimento final
 {
 public:
-    MedicaoDeCpu(qint64 aInicio, QString aArquivo)
+    MedicaoDoAtendimento(qint64 aInicio, QElapsedTimer aDesdeAEntrada, const QString& aPasta)
         : m_inicio(aInicio)
-        , m_arquivo(std::move(aArquivo))
+        , m_desdeAEntrada(aDesdeAEntrada)
+        , m_pasta(aPasta)
     {
     }
-    ~MedicaoDeCpu()
+    ~MedicaoDoAtendimento()
     {
-        if (!m_arquivo.isEmpty())
-            TempoDeCpu::acumula(m_arquivo, TempoDeCpu::daThread() - m_inicio);
+        if (m_pasta.isEmpty())
+            return;
+        const QDir dir(m_pasta);
+        TempoDeCpu::acumula(dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoCpu)),
+                            TempoDeCpu::daThread() - m_inicio);
+        TempoDeCpu::acumula(dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoOcupado)),
+                            m_desdeAEntrada.nsecsElapsed());
     }
-    MedicaoDeCpu(const MedicaoDeCpu&) = delete;
-    MedicaoDeCpu& operator=(const MedicaoDeCpu&) = delete;
+    MedicaoDoAtendimento(const MedicaoDoAtendimento&) = delete;
+    MedicaoDoAtendimento& operator=(const MedicaoDoAtendimento&) = delete;
 
 private:
     qint64 m_inicio;
-    QString m_arquivo;
+    QElapsedTimer m_desdeAEntrada;
+    QString m_pasta;
 };
 
 const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
@@ -134,6 +143,8 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
                           const std::function<Resposta(Aparelho&)>& acao)
 {
     const qint64 inicio = TempoDeCpu::daThread();
+    QElapsedTimer desdeAEntrada;
+    desdeAEntrada.start();
     const QDir dir(pasta);
     const QString arquivoLog = dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoLog));
     const ConfiguracaoEmulador configuracao = ConfiguracaoEmulador::le(
@@ -148,10 +159,8 @@ const char* atendeNaPasta(const QString& pasta, Funcao funcao, int sessao,
                               false, linhaDoLog(funcao, argumentos, r, QStringLiteral("em uso")));
         return entrega(r.texto());
     }
-    const MedicaoDeCpu medicao(inicio,
-                               configuracao.medirCpu
-                                   ? dir.filePath(QString::fromLatin1(ChavesEmulador::arquivoCpu))
-                                   : QString());
+    const MedicaoDoAtendimento medicao(inicio, desdeAEntrada,
+                                       configuracao.medirCpu ? pasta : QString());
     // Read under the lock: another call may have changed the state while we waited.
     Aparelho atual(pasta);
 

@@ -8,6 +8,7 @@ inline constexpr const char* arquivoConfiguracao = "emulador.ini";
 inline constexpr const char* arquivoEstado = "emulador.estado";
 inline constexpr const char* arquivoLog = "emulador.log";
 inline constexpr const char* arquivoCpu = "emulador.cpu";
+inline constexpr const char* arquivoOcupado = "emulador.ocupado";
 
 inline constexpr const char* secaoAparelho = "APARELHO";
 inline constexpr const char* numeroSerie = "NUMERO_SERIE";

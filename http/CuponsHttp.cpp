@@ -66,7 +66,7 @@ std::optional<qint32> TCuponsHttp::idDaChave(const TPedidoHttp& aPedido, bool& a
     TConsulta leitura(m_conexao);
     leitura.setSQL(kLeChave);
     leitura.ParamByName(QStringLiteral("CHAVE")).setAsString(aPedido.chave);
-    leitura.Open();
+    leitura.Le();
     if (leitura.IsEmpty())
         return std::nullopt;
     aMesmoPedido = leitura.FieldByName(QStringLiteral("RESUMO")).AsString() == aPedido.resumo;
@@ -124,7 +124,7 @@ std::optional<TCupomHttp> TCuponsHttp::le(qint32 aId, bool aComXml)
                                     ? QStringLiteral("XML_AUTORIZADO")
                                     : QStringLiteral("CAST(NULL AS INTEGER) AS XML_AUTORIZADO")));
     leitura.ParamByName(QStringLiteral("ID")).setAsInteger(aId);
-    leitura.Open();
+    leitura.Le();
     if (leitura.IsEmpty())
         return std::nullopt;
     TCupomHttp cupom;
@@ -147,7 +147,7 @@ void TCuponsHttp::verifica()
 {
     TConsulta consulta(m_conexao);
     consulta.setSQL(kVerifica);
-    consulta.Open();
+    consulta.Le();
 }
 
 QSet<qint32> TCuponsHttp::processados(const QList<qint32>& aIds)

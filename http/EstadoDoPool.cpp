@@ -109,7 +109,7 @@ QList<TAparelhoHttp> TEstadoDoPool::aparelhos()
 {
     TConsulta reivindicacoes(m_conexao);
     reivindicacoes.setSQL(kReivindicacoes);
-    reivindicacoes.Open();
+    reivindicacoes.Le();
     QMultiHash<QString, TReivindicacaoHttp> porAparelho;
     for (; !reivindicacoes.Eof(); reivindicacoes.Next())
         porAparelho.insert(texto(reivindicacoes, QStringLiteral("NUMERO_SERIE")),
@@ -120,7 +120,7 @@ QList<TAparelhoHttp> TEstadoDoPool::aparelhos()
 
     TConsulta linhas(m_conexao);
     linhas.setSQL(kAparelhos);
-    linhas.Open();
+    linhas.Le();
     QList<TAparelhoHttp> aparelhos;
     for (; !linhas.Eof(); linhas.Next()) {
         TAparelhoHttp aparelho = aparelhoDaLinha(linhas);
@@ -137,7 +137,7 @@ TFilaHttp TEstadoDoPool::fila()
     TFilaHttp fila;
     TConsulta espera(m_conexao);
     espera.setSQL(kEmEspera);
-    espera.Open();
+    espera.Le();
     for (; !espera.Eof(); espera.Next()) {
         const QString tipo = texto(espera, QStringLiteral("TIPO_CUPOM"));
         (tipo == QStringLiteral("V") ? fila.vendas : fila.cancelamentos) =
@@ -145,7 +145,7 @@ TFilaHttp TEstadoDoPool::fila()
     }
     TConsulta abertas(m_conexao);
     abertas.setSQL(kReivindicacoesAbertas);
-    abertas.Open();
+    abertas.Le();
     fila.reivindicacoes = inteiro(abertas, QStringLiteral("N"));
     if (!abertas.FieldByName(QStringLiteral("IDADE")).IsNull())
         fila.reivindicacaoMaisAntigaSegundos = inteiro(abertas, QStringLiteral("IDADE"));
@@ -156,7 +156,7 @@ qint64 TEstadoDoPool::aparelhosEmQuarentena()
 {
     TConsulta consulta(m_conexao);
     consulta.setSQL(kEmQuarentena);
-    consulta.Open();
+    consulta.Le();
     return inteiro(consulta, QStringLiteral("N"));
 }
 
@@ -164,7 +164,7 @@ QList<TResultadosHttp> TEstadoDoPool::resultados()
 {
     TConsulta consulta(m_conexao);
     consulta.setSQL(kResultados);
-    consulta.Open();
+    consulta.Le();
     QList<TResultadosHttp> resultados;
     for (; !consulta.Eof(); consulta.Next())
         resultados.append({texto(consulta, QStringLiteral("TIPO")),
@@ -177,7 +177,7 @@ QList<TDesfechoHttp> TEstadoDoPool::desfechos()
 {
     TConsulta consulta(m_conexao);
     consulta.setSQL(kLeDesfechos.arg(kDesfechos).arg(kMensagem));
-    consulta.Open();
+    consulta.Le();
     QList<TDesfechoHttp> desfechos;
     for (; !consulta.Eof(); consulta.Next())
         desfechos.append({consulta.FieldByName(QStringLiteral("ID")).AsInteger(),
@@ -197,7 +197,7 @@ QList<qint32> TEstadoDoPool::emEsperaDepois(qint32 aId)
     TConsulta consulta(m_conexao);
     consulta.setSQL(kLeEmEsperaDepois.arg(kNovosEmEspera));
     consulta.ParamByName(QStringLiteral("ID")).setAsInteger(aId);
-    consulta.Open();
+    consulta.Le();
     QList<qint32> ids;
     for (; !consulta.Eof(); consulta.Next())
         ids.append(consulta.FieldByName(QStringLiteral("ID")).AsInteger());

@@ -108,7 +108,7 @@ private:
         try {
             TConsulta gatilho(m_gatilho);
             gatilho.setSQL(kSqlGatilho);
-            gatilho.Open();
+            gatilho.Le();
             tem = gatilho.Fields(0).AsInteger() > 0;
         } catch (const std::exception&) {
             m_gatilho.Close();

@@ -1,7 +1,8 @@
 #include "sat/cfe/NumeroCFe.h"
 
-#include <QLocale>
-#include <QRegularExpression>
+#include <QByteArray>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace NumeroCFe
@@ -28,22 +29,43 @@ QString formataValorUnitario(double valor)
     return tres.endsWith(u'0') ? tres.chopped(1) : tres;
 }
 
+namespace
+{
+
+// Digits 0 to 9 only, at least one.
+bool soAlgarismos(QStringView texto)
+{
+    return !texto.isEmpty() &&
+           std::all_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
 std::optional<double> leDecimal(const QString& texto)
 {
-    static const QRegularExpression formato(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    const QString limpo = texto.trimmed();
-    if (!formato.match(limpo).hasMatch())
+    const QStringView limpo = QStringView(texto).trimmed();
+    QStringView numero = limpo;
+    if (numero.startsWith(u'+') || numero.startsWith(u'-'))
+        numero = numero.sliced(1);
+    const qsizetype ponto = numero.indexOf(u'.');
+    const bool valido =
+        ponto < 0 ? soAlgarismos(numero)
+                  : soAlgarismos(numero.first(ponto)) && soAlgarismos(numero.sliced(ponto + 1));
+    if (!valido)
         return std::nullopt;
-    bool ok = false;
-    const double valor = QLocale::c().toDouble(limpo, &ok);
-    return ok ? std::optional<double>(valor) : std::nullopt;
+    // Only ASCII digits, a point and a sign are left: their Latin-1 bytes are the number.
+    const QByteArray ascii = (limpo.startsWith(u'+') ? limpo.sliced(1) : limpo).toLatin1();
+    double valor = 0;
+    const auto [fim, erro] = std::from_chars(ascii.begin(), ascii.end(), valor);
+    if (erro != std::errc() || fim != ascii.end())
+        return std::nullopt;
+    return valor;
 }
 
 std::optional<int> leInteiro(const QString& texto)
 {
-    static const QRegularExpression formato(QStringLiteral("^[0-9]{1,9}$"));
-    const QString limpo = texto.trimmed();
-    if (!formato.match(limpo).hasMatch())
+    const QStringView limpo = QStringView(texto).trimmed();
+    if (limpo.size() > 9 || !soAlgarismos(limpo))
         return std::nullopt;
     return limpo.toInt();
 }

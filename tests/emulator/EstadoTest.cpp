@@ -87,24 +87,34 @@ TEST_F(Estado, IsKeptWhetherOrNotTheDeviceWaitsForTheDisk)
     }
 }
 
-TEST_F(Estado, AddsTheProcessorTimeOfEachCallWhenAskedTo)
+TEST_F(Estado, AddsTheProcessorAndBusyTimeOfEachCallWhenAskedTo)
 {
-    const QString arquivo =
-        QFileInfo(aparelho.arquivoEstado()).dir().filePath(QStringLiteral("emulador.cpu"));
-    const auto total = [&arquivo] {
-        return conteudoDoArquivo(arquivo).trimmed().toLongLong();
+    const QDir pasta = QFileInfo(aparelho.arquivoEstado()).dir();
+    const auto total = [&pasta](const char* nome) {
+        return conteudoDoArquivo(pasta.filePath(QString::fromLatin1(nome))).trimmed().toLongLong();
     };
 
     vende(documentoVenda());
-    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_FALSE(pasta.exists(QStringLiteral("emulador.cpu")));
+    EXPECT_FALSE(pasta.exists(QStringLiteral("emulador.ocupado")));
 
-    altera([](ConfiguracaoEmulador& c) { c.medirCpu = true; });
+    // The latency is spent asleep: it counts as busy time, not as processor time.
+    constexpr qint64 kLatenciaMs = 60;
+    altera([](ConfiguracaoEmulador& c) {
+        c.medirCpu = true;
+        c.latenciaMs = int(kLatenciaMs);
+    });
     recarrega();
     vende(documentoVenda());
-    const qint64 depoisDaVenda = total();
-    EXPECT_GT(depoisDaVenda, 0);
+    const qint64 cpuDaVenda = total("emulador.cpu");
+    const qint64 ocupadoNaVenda = total("emulador.ocupado");
+    EXPECT_GT(cpuDaVenda, 0);
+    EXPECT_GE(ocupadoNaVenda, kLatenciaMs * 1000000);
+    EXPECT_LT(cpuDaVenda, ocupadoNaVenda - kLatenciaMs * 1000000 / 2);
+
     sat().ConsultarSAT(4244);
-    EXPECT_GT(total(), depoisDaVenda);
+    EXPECT_GT(total("emulador.cpu"), cpuDaVenda);
+    EXPECT_GE(total("emulador.ocupado"), ocupadoNaVenda + kLatenciaMs * 1000000);
 }
 
 // Each call reads and writes only its own answer: the state file does not grow with the answers,

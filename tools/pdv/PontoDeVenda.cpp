@@ -52,7 +52,7 @@ void TPontoDeVenda::conecta()
         m_conexao.Open();
         TConsulta aviso(m_conexao);
         aviso.setSQL(kTemAviso);
-        aviso.Open();
+        aviso.Le();
         m_ouveAvisos = aviso.Fields(0).AsInteger() > 0;
         // A station of its own is woken by its rows only, not by every other station's.
         m_aviso = aviso.Fields(1).AsInteger() > 0 && m_caixa > 0
@@ -100,7 +100,7 @@ std::optional<TResultado> TPontoDeVenda::le(qint32 aId)
 {
     m_leitura.setSQL(kLe);
     m_leitura.ParamByName(QStringLiteral("ID")).setAsInteger(aId);
-    m_leitura.Open();
+    m_leitura.Le();
     if (m_leitura.IsEmpty())
         throw EVorantis(QStringLiteral("o cupom %1 sumiu da tabela").arg(aId));
     if (m_leitura.FieldByName(QStringLiteral("STATUS_PROCESSAMENTO")).AsString() !=
@@ -122,7 +122,7 @@ std::optional<bool> TPontoDeVenda::temAparelhoAtivo()
     try {
         TConsulta aparelhos(m_conexao);
         aparelhos.setSQL(kAparelhosAtivos);
-        aparelhos.Open();
+        aparelhos.Le();
         return aparelhos.Fields(0).AsInteger() > 0;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 TEscritorXml::TEscritorXml(const TOpcoesEscrita& opcoes)
     : m_opcoes(opcoes)
-    , m_xml(&m_texto)
+    , m_xml(&m_bytes)
 {
     m_xml.setAutoFormatting(opcoes.identar);
     m_xml.setAutoFormattingIndent(opcoes.tamanhoIdentacao);
@@ -73,10 +73,10 @@ void TEscritorXml::inteiro(const QString& nome, int valor, int digitos)
 QByteArray TEscritorXml::documento()
 {
     m_xml.writeEndDocument();
-    QString corpo = m_texto.trimmed();
+    QByteArray corpo = m_bytes.trimmed();
     // Text values hold no line break and the writer escapes those of attributes, so every
     // line feed left is one the indentation put between elements.
     if (m_opcoes.identar)
-        corpo.replace(u'\n', u"\r\n"_s);
-    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)") + corpo.toUtf8();
+        corpo.replace('\n', "\r\n");
+    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)") + corpo;
 }

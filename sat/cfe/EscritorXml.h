@@ -43,6 +43,7 @@ public:
 
 private:
     TOpcoesEscrita m_opcoes;
-    QString m_texto;
+    // What the writer wrote so far, in UTF-8.
+    QByteArray m_bytes;
     QXmlStreamWriter m_xml;
 };

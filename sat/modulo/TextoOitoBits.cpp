@@ -48,9 +48,14 @@ void confere(QStringView texto, qint64 linha)
 // The text as the document models will read it: character references resolved and the bytes
 // decoded as the document declares them. A document the reader cannot parse is left to the
 // models, which say why.
-void confereTextoLido(const QByteArray& oitoBits)
+void confereTextoLido(const QByteArray& oitoBits, const QString& aXML)
 {
-    QXmlStreamReader xml(TextoCFe::decodificaDocumento(oitoBits));
+    const QString lido = TextoCFe::decodificaDocumento(oitoBits);
+    // Read as the text it came from and without character references, the document holds no
+    // character the check above did not see.
+    if (lido == aXML && !oitoBits.contains("&#"))
+        return;
+    QXmlStreamReader xml(lido);
     while (!xml.atEnd() && !xml.hasError()) {
         xml.readNext();
         if (xml.isCharacters()) {
@@ -70,7 +75,7 @@ QByteArray documentoParaModelo(const QString& aXML)
     // Only a character that did not survive the trip changes the text back.
     if (CodePage::deCp1252(oitoBits) != aXML)
         recusaCaractere(aXML);
-    confereTextoLido(oitoBits);
+    confereTextoLido(oitoBits, aXML);
     return oitoBits;
 }
 

@@ -35,10 +35,12 @@ const QString kSqlTravaCupom =
                    "STATUS_PROCESSAMENTO = :STATUS WITH LOCK");
 const QString kSqlTravaAparelho =
     QStringLiteral("SELECT ID FROM TB_APARELHO_SAT WHERE NUMERO_SERIE = :SERIE WITH LOCK");
-const QString kSqlReivindicacoesDoAparelho =
-    QStringLiteral("SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO WHERE NUMERO_SERIE = :SERIE");
-const QString kSqlFalhasDoAparelho = QStringLiteral(
-    "SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = :SERIE AND ID_CUPOM = :ID");
+// What a claim reads once the rows are locked, in one round trip: the device's open claims, the
+// crashes of its library on this sale (null: none), and the document to send.
+const QString kSqlAntesDaReivindicacao = QStringLiteral(
+    "SELECT (SELECT COUNT(*) FROM TB_CUPOM_EM_ANDAMENTO WHERE NUMERO_SERIE = :SERIE), "
+    "(SELECT FALHAS FROM TB_FALHA_APARELHO WHERE NUMERO_SERIE = :SERIE AND ID_CUPOM = :ID), "
+    "(SELECT XML_ENVIADO FROM TB_CUPOM WHERE ID = :ID) FROM RDB$DATABASE");
 const QString kSqlFimDaQuarentenaDoCupom = QStringLiteral(
     "DELETE FROM TB_QUARENTENA_APARELHO WHERE NUMERO_SERIE = (SELECT E.NUMERO_SERIE FROM "
     "TB_CUPOM_EM_ANDAMENTO E WHERE E.ID_CUPOM = :ID)");
@@ -248,26 +250,21 @@ TReserva TFilaDeCupons::reservaEm(TConexao::Trabalho& aTrabalho, qint32 aId,
         reserva.situacao = TReserva::TSituacao::DeOutroMonitor;
         return reserva;
     }
-    TComando pendentes(m_dm.conexao, kSqlReivindicacoesDoAparelho);
-    if (pendentes.texto(QStringLiteral("SERIE"), aNumeroSerie)
-            .executaEm(aTrabalho)
-            .Fields(0)
-            .AsInteger() > 0) {
+    TComando antes(m_dm.conexao, kSqlAntesDaReivindicacao);
+    const TConsulta& lido = antes.texto(QStringLiteral("SERIE"), aNumeroSerie)
+                                .inteiro(QStringLiteral("ID"), aId)
+                                .executaEm(aTrabalho);
+    if (lido.Fields(0).AsInteger() > 0) {
         reserva.situacao = TReserva::TSituacao::AparelhoPendente;
         return reserva;
     }
-    TComando falhas(m_dm.conexao, kSqlFalhasDoAparelho);
-    const TConsulta& contadas = falhas.texto(QStringLiteral("SERIE"), aNumeroSerie)
-                                    .inteiro(QStringLiteral("ID"), aId)
-                                    .executaEm(aTrabalho);
-    if (!contadas.IsEmpty() && contadas.Fields(0).AsInteger() >= kFalhasQueBloqueiam) {
+    const TCampo falhas = lido.Fields(1);
+    if (!falhas.IsNull() && falhas.AsInteger() >= kFalhasQueBloqueiam) {
         reserva.situacao = TReserva::TSituacao::Bloqueado;
-        reserva.falhas = contadas.Fields(0).AsInteger();
+        reserva.falhas = falhas.AsInteger();
         return reserva;
     }
-    TComando documento(m_dm.conexao, kSqlDocumento);
-    const QString xml =
-        documento.inteiro(QStringLiteral("ID"), aId).executaEm(aTrabalho).Fields(0).AsString();
+    const QString xml = lido.Fields(2).AsString();
     TComando(m_dm.conexao, kSqlInsereAndamento)
         .inteiro(QStringLiteral("ID"), aId)
         .texto(QStringLiteral("TIPO"), aTipoCupom)

@@ -149,6 +149,10 @@ std::optional<TResultado> TPontoDeVenda::aguarda(qint32 aId, milliseconds aPrazo
 {
     const auto fim = steady_clock::now() + aPrazo;
     std::optional<steady_clock::time_point> semMensagemDesde;
+    // A row just inserted is not processed yet: where an event announces it, the first read
+    // waits for the event (or the usual time) instead of finding it waiting.
+    if (m_ouveAvisos)
+        esperaAviso(std::min(aPrazo, kLeituraComAvisos));
     for (;;) {
         auto resultado = le(aId);
         const auto agora = steady_clock::now();

@@ -13,6 +13,8 @@ inline constexpr const char* kAntesDoFim = "antes-do-fim"; // the row's end writ
 inline constexpr const char* kFimGravado = "fim-gravado";  // the row's end committed
 // A device's coupon ended and its next one claimed, in one transaction not yet committed.
 inline constexpr const char* kFimEReserva = "fim-e-reserva";
+// The device asked whether it is free while that transaction commits beside it.
+inline constexpr const char* kSondaSobreposta = "sonda-sobreposta";
 
 using TGancho = void (*)(const char* aEtapa);
 

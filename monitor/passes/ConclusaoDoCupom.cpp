@@ -22,7 +22,7 @@ TConclusaoDoCupom::TConclusaoDoCupom(Tdm& aDm, TdmSAT& aSat, ILogMonitor& aLog,
 
 void TConclusaoDoCupom::gravaAutorizacao(const TCupom& aCupom)
 {
-    gravaResultado(aCupom, leResultado(aCupom));
+    gravaResultado(aCupom, leResultado(aCupom), m_sat.ChaveDaResposta());
 }
 
 TResultadoCupom TConclusaoDoCupom::leResultado(const TCupom& aCupom)
@@ -32,12 +32,13 @@ TResultadoCupom TConclusaoDoCupom::leResultado(const TCupom& aCupom)
     return m_sat.resultado(aCupom.tipo);
 }
 
-void TConclusaoDoCupom::gravaResultado(const TCupom& aCupom, const TResultadoCupom& aResultado)
+void TConclusaoDoCupom::gravaResultado(const TCupom& aCupom, const TResultadoCupom& aResultado,
+                                       const QString& aChaveDaResposta)
 {
     try {
         m_dm.fila.finaliza(aCupom.id, aCupom.sessao, aResultado, aCupom.contaTentativa);
     } catch (const EValorRecusado& e) {
-        gravaAutorizadoEmPartes(aCupom, aResultado, e.mensagem());
+        gravaAutorizadoEmPartes(aCupom, aResultado, aChaveDaResposta, e.mensagem());
     }
 }
 
@@ -49,15 +50,16 @@ void TConclusaoDoCupom::gravaAutorizadoSemDocumento(const TCupom& aCupom, const 
     r.serie = aCupom.numeroSerie.toLongLong();
     r.sessao = aCupom.sessao;
     r.retorno = m_sat.Retorno();
-    gravaAutorizadoEmPartes(aCupom, r, aMotivo);
+    gravaAutorizadoEmPartes(aCupom, r, m_sat.ChaveDaResposta(), aMotivo);
 }
 
 void TConclusaoDoCupom::gravaAutorizadoEmPartes(const TCupom& aCupom, const TResultadoCupom& aR,
+                                                const QString& aChaveDaResposta,
                                                 const QString& aMotivo)
 {
     // An authorised coupon ends "F" with whatever the row can take: a point of sale that sees
     // "E" may sell again, and the device already issued this coupon.
-    const QString chave = aR.chave.isEmpty() ? m_sat.ChaveDaResposta() : aR.chave;
+    const QString chave = aR.chave.isEmpty() ? aChaveDaResposta : aR.chave;
     const QStringList naoGravados =
         m_dm.fila.finalizaEmPartes(aCupom.id, aCupom.sessao, aR, aCupom.contaTentativa,
                                    autorizadoEmPartes(aCupom.numeroSerie, chave));

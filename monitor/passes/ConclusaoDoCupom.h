@@ -34,8 +34,10 @@ public:
     // logged; they stay valid until the module's next call.
     TResultadoCupom leResultado(const TCupom& aCupom);
     // Ends the row with results read by leResultado before the module's next call: a row that
-    // cannot take them all ends with what it can take. Needs the module's answer still loaded.
-    void gravaResultado(const TCupom& aCupom, const TResultadoCupom& aResultado);
+    // cannot take them all ends with what it can take, and the key aChaveDaResposta that the
+    // device's answer named (ChaveDaResposta of the module then) where the results have none.
+    void gravaResultado(const TCupom& aCupom, const TResultadoCupom& aResultado,
+                        const QString& aChaveDaResposta);
     // The command raised aMensagem: a refusal or a failure before the device ends the row "P" /
     // "E"; an open outcome asks the device about the session at once.
     void trataFalha(const TCupom& aCupom, const QString& aMensagem);
@@ -48,7 +50,7 @@ public:
 private:
     void gravaAutorizadoSemDocumento(const TCupom& aCupom, const QString& aMotivo);
     void gravaAutorizadoEmPartes(const TCupom& aCupom, const TResultadoCupom& aR,
-                                 const QString& aMotivo);
+                                 const QString& aChaveDaResposta, const QString& aMotivo);
 
     Tdm& m_dm;
     TdmSAT& m_sat;

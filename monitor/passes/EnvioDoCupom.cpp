@@ -4,11 +4,14 @@
 #include "common/PontosDeMorte.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
+#include "data/PosseDoAparelho.h"
 #include "monitor/LogMonitor.h"
 #include "monitor/passes/ConclusaoDoCupom.h"
 #include "monitor/passes/EncerramentoSemEnvio.h"
 #include "monitor/passes/TextosDosPasses.h"
 #include "sat/DataModuleSAT.h"
+
+#include <future>
 
 using namespace Qt::StringLiterals;
 using namespace TextosDosPasses;
@@ -41,21 +44,23 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = venda;
     cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(aNumeroSerie));
-    const TReserva reserva = this->reserva(aCupom, aNumeroSerie, cupom.sessao, aEncadeamento);
+    bool livre = true;
+    const TReserva reserva =
+        aEncadeamento.sonda
+            ? reservaSondando(aCupom, aNumeroSerie, cupom.sessao, aEncadeamento, livre)
+            : this->reserva(aCupom, aNumeroSerie, cupom.sessao, aEncadeamento);
     if (!reserva)
         return naoReservado(reserva, aCupom, aNumeroSerie, cupom.sessao);
+    QElapsedTimer desdeAReserva;
+    desdeAReserva.start();
 
     PontosDeMorte::passa(PontosDeMorte::kReservaGravada);
-    if (aEncadeamento.sonda) {
-        // The probe is a command of its own, with a session of its own: the claim's stays for
-        // the call.
-        m_sat.doSoltaSessaoReservada();
-        if (!aEncadeamento.sonda()) {
-            m_dm.fila.libera(aCupom.id, cupom.sessao);
-            return TDesfecho::NaoEnviado;
-        }
-        m_sat.doReservaSessaoSorteada(cupom.sessao);
+    if (!livre) {
+        m_dm.fila.libera(aCupom.id, cupom.sessao);
+        return TDesfecho::NaoEnviado;
     }
+    if (aEncadeamento.sonda)
+        m_sat.doReservaSessaoSorteada(cupom.sessao);
     TConclusaoDoCupom conclusao(m_dm, m_sat, m_log, m_prefixoDeErro);
     try {
         m_log.doAdicionaLog((venda ? u"Autorizando Venda "_s : u"Cancelando Venda "_s) +
@@ -74,7 +79,8 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
     PontosDeMorte::passa(PontosDeMorte::kRespostaRecebida);
     m_log.doAdicionaLog(kGravandoDados);
     if (aEncadeamento.adia) {
-        aEncadeamento.fim = TFimAdiado{cupom, conclusao.leResultado(cupom)};
+        aEncadeamento.fim =
+            TFimAdiado{cupom, conclusao.leResultado(cupom), m_sat.ChaveDaResposta(), desdeAReserva};
         return TDesfecho::Tratado;
     }
     conclusao.gravaAutorizacao(cupom);
@@ -89,30 +95,81 @@ TReserva TEnvioDoCupom::reserva(const TCupomDaFila& aCupom, const QString& aNume
         return m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
     const TFimAdiado anterior = std::move(*aEncadeamento.anterior);
     aEncadeamento.anterior.reset();
+    const std::optional<TReserva> junto = reservaComOFim(anterior, aCupom, aNumeroSerie, aSessao);
+    return junto ? *junto : reservaDepoisDoFim(anterior, aCupom, aNumeroSerie, aSessao);
+}
+
+TReserva TEnvioDoCupom::reservaSondando(const TCupomDaFila& aCupom, const QString& aNumeroSerie,
+                                        qint32 aSessao, TEncadeamento& aEncadeamento, bool& aLivre)
+{
+    const TEncadeamento::TSonda& sonda = *aEncadeamento.sonda;
+    sonda.antes();
+    // The probe is a command of its own, with a session of its own: the claim's stays for the
+    // call.
+    m_sat.doSoltaSessaoReservada();
+    // A call may start on a lease renewed within half its validity; the claim renews it.
+    const bool posseRecente =
+        aEncadeamento.anterior &&
+        !aEncadeamento.anterior->desdeAReserva.hasExpired(PosseDoAparelho::validade() * 1000 / 2);
+    if (!posseRecente) {
+        const TReserva reserva = this->reserva(aCupom, aNumeroSerie, aSessao, aEncadeamento);
+        sonda.pergunta();
+        aLivre = sonda.conclui();
+        return reserva;
+    }
+    const TFimAdiado anterior = std::move(*aEncadeamento.anterior);
+    aEncadeamento.anterior.reset();
+    std::optional<TReserva> reserva;
+    {
+        // Leaving this block waits for the probe, whatever the claim met.
+        std::future<void> perguntando = std::async(std::launch::async, [&sonda] {
+            sonda.pergunta();
+            PontosDeMorte::passa(PontosDeMorte::kSondaSobreposta);
+        });
+        reserva = reservaComOFim(anterior, aCupom, aNumeroSerie, aSessao);
+        perguntando.get();
+    }
+    // Redone apart only now, once the probe is done.
+    if (!reserva)
+        reserva = reservaDepoisDoFim(anterior, aCupom, aNumeroSerie, aSessao);
+    aLivre = sonda.conclui();
+    return *reserva;
+}
+
+std::optional<TReserva> TEnvioDoCupom::reservaComOFim(const TFimAdiado& aAnterior,
+                                                      const TCupomDaFila& aCupom,
+                                                      const QString& aNumeroSerie, qint32 aSessao)
+{
     TFimDoCupom fim;
-    fim.id = anterior.cupom.id;
-    fim.sessao = anterior.cupom.sessao;
-    fim.resultado = anterior.resultado;
-    fim.contaTentativa = anterior.cupom.contaTentativa;
+    fim.id = aAnterior.cupom.id;
+    fim.sessao = aAnterior.cupom.sessao;
+    fim.resultado = aAnterior.resultado;
+    fim.contaTentativa = aAnterior.cupom.contaTentativa;
     TReserva reserva;
     try {
         reserva = m_dm.fila.finalizaEReserva(fim, aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
     } catch (const EVorantis&) {
         // Nothing of the two was written, or the commit's outcome is unknown: the end alone
         // then finds its claim gone and raises, and the next pass resolves the new claim.
-        TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro)
-            .gravaResultado(anterior.cupom, anterior.resultado);
-        PontosDeMorte::passa(PontosDeMorte::kFimGravado);
-        return m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
+        return std::nullopt;
     }
     PontosDeMorte::passa(PontosDeMorte::kFimGravado);
     return reserva;
 }
 
+TReserva TEnvioDoCupom::reservaDepoisDoFim(const TFimAdiado& aAnterior, const TCupomDaFila& aCupom,
+                                           const QString& aNumeroSerie, qint32 aSessao)
+{
+    TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro)
+        .gravaResultado(aAnterior.cupom, aAnterior.resultado, aAnterior.chaveDaResposta);
+    PontosDeMorte::passa(PontosDeMorte::kFimGravado);
+    return m_dm.fila.reserva(aCupom.id, aCupom.tipo, aNumeroSerie, aSessao);
+}
+
 void TEnvioDoCupom::concluiAdiado(const TFimAdiado& aFim)
 {
     TConclusaoDoCupom(m_dm, m_sat, m_log, m_prefixoDeErro)
-        .gravaResultado(aFim.cupom, aFim.resultado);
+        .gravaResultado(aFim.cupom, aFim.resultado, aFim.chaveDaResposta);
     PontosDeMorte::passa(PontosDeMorte::kFimGravado);
 }
 

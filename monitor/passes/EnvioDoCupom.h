@@ -3,6 +3,7 @@
 #include "data/ResultadoCupom.h"
 #include "monitor/passes/ConclusaoDoCupom.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,6 +20,10 @@ struct TReserva;
 struct TFimAdiado {
     TConclusaoDoCupom::TCupom cupom;
     TResultadoCupom resultado;
+    // The key the device's answer names, for an end the row cannot take whole.
+    QString chaveDaResposta;
+    // Since the coupon's claim renewed this monitor's lease of the device.
+    QElapsedTimer desdeAReserva;
 };
 
 // The one way a waiting sale or cancellation goes to a device that is prepared, free and locked
@@ -41,9 +46,19 @@ public:
     struct TEncadeamento {
         // The end of the device's previous coupon, written in this claim's transaction (taken).
         std::optional<TFimAdiado> anterior;
-        // Asked once the claim is durable, before the call: false leaves the coupon unsent and
-        // its claim released (NaoEnviado). Empty when the device was probed before the claim.
-        std::function<bool()> sonda;
+        // The device's probe, asked while the claim's transaction commits: `antes` first, then
+        // `pergunta` on a thread of its own (the device only: no log, no database) while this
+        // thread writes the claim, then `conclui` once both are done; false from it leaves the
+        // coupon unsent and its claim released (NaoEnviado). The coupon goes to the device only
+        // after that. A lease renewed too long ago for a call to start on it is renewed by the
+        // claim first, and the probe asked after it. Empty when the device was probed before the
+        // claim.
+        struct TSonda {
+            std::function<void()> antes;
+            std::function<void()> pergunta;
+            std::function<bool()> conclui;
+        };
+        std::optional<TSonda> sonda;
         // A coupon the device authorises is not ended but held back in `fim`.
         bool adia = false;
         std::optional<TFimAdiado> fim;
@@ -64,6 +79,16 @@ private:
     // transaction of the two that fails is redone as two: the end first, then the claim.
     TReserva reserva(const TCupomDaFila& aCupom, const QString& aNumeroSerie, qint32 aSessao,
                      TEncadeamento& aEncadeamento);
+    // The same with the device's probe asked meanwhile (aEncadeamento.sonda); sets aLivre to
+    // what the probe found.
+    TReserva reservaSondando(const TCupomDaFila& aCupom, const QString& aNumeroSerie,
+                             qint32 aSessao, TEncadeamento& aEncadeamento, bool& aLivre);
+    // The end and the claim in one transaction; nothing when that transaction failed.
+    std::optional<TReserva> reservaComOFim(const TFimAdiado& aAnterior, const TCupomDaFila& aCupom,
+                                           const QString& aNumeroSerie, qint32 aSessao);
+    // The end alone, then the claim.
+    TReserva reservaDepoisDoFim(const TFimAdiado& aAnterior, const TCupomDaFila& aCupom,
+                                const QString& aNumeroSerie, qint32 aSessao);
     // The claim found the coupon unsendable here: its line, and what it means for the caller.
     TDesfecho naoReservado(const TReserva& aReserva, const TCupomDaFila& aCupom,
                            const QString& aNumeroSerie, qint32 aSessao);

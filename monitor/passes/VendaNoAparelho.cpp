@@ -107,29 +107,45 @@ TVendaNoAparelho::configuraESonda(const QString& aNumeroSerie,
                                   const std::optional<TAparelhoSat>& aAparelho)
 {
     m_aparelho = aAparelho;
-    bool configurado = false;
+    m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
+    return concluiSonda(aNumeroSerie, sonda(aNumeroSerie));
+}
+
+TVendaNoAparelho::TSondagem TVendaNoAparelho::sonda(const QString& aNumeroSerie)
+{
+    TSondagem sondagem;
     try {
-        m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
-        if (!aAparelho)
+        if (!m_aparelho)
             throw EVorantis(u"Aparelho "_s + aNumeroSerie + u" não encontrado !"_s);
-        m_sat.doConfiguraSAT(*aAparelho);
-        configurado = true;
-        if (m_sat.doAparelhoEstaLivre())
+        m_sat.doConfiguraSAT(*m_aparelho);
+        sondagem.configurado = true;
+        sondagem.livre = m_sat.doAparelhoEstaLivre();
+    } catch (const EVorantis& e) {
+        sondagem.falha = e.mensagem();
+        sondagem.quebrou = m_sat.AparelhoQuebrou();
+    }
+    return sondagem;
+}
+
+TVendaNoAparelho::TProntidao TVendaNoAparelho::concluiSonda(const QString& aNumeroSerie,
+                                                            const TSondagem& aSondagem)
+{
+    if (!aSondagem.falha) {
+        if (aSondagem.livre)
             return TProntidao::Livre;
         m_trava.reset();
         m_log.doAdicionaLog(aparelhoOcupado(aNumeroSerie));
         return TProntidao::Ocupado;
-    } catch (const EVorantis& e) {
-        // A device that cannot be prepared or asked is passed over like a busy one, so that the
-        // others still serve the queue.
-        m_trava.reset();
-        m_log.doAdicionaLog(m_prefixoDeErro + e.mensagem());
-        // A device that cannot be set up, or whose host crashed or hung while it was asked,
-        // is set aside for a while instead of being tried again for every sale.
-        if (!configurado || m_sat.AparelhoQuebrou())
-            afasta(aNumeroSerie, e.mensagem());
-        return TProntidao::Falhou;
     }
+    // A device that cannot be prepared or asked is passed over like a busy one, so that the
+    // others still serve the queue.
+    m_trava.reset();
+    m_log.doAdicionaLog(m_prefixoDeErro + *aSondagem.falha);
+    // A device that cannot be set up, or whose host crashed or hung while it was asked, is set
+    // aside for a while instead of being tried again for every sale.
+    if (!aSondagem.configurado || aSondagem.quebrou)
+        afasta(aNumeroSerie, *aSondagem.falha);
+    return TProntidao::Falhou;
 }
 
 void TVendaNoAparelho::afasta(const QString& aNumeroSerie, const QString& aMotivo)
@@ -146,12 +162,17 @@ TVendaNoAparelho::TDesfecho TVendaNoAparelho::autoriza(const TCupomDaFila& aVend
     if (temFimAdiado(aNumeroSerie)) {
         encadeamento.anterior = std::move(m_adiado);
         m_adiado.reset();
-        // Set up and probed as for any sale, once its claim is durable.
-        encadeamento.sonda = [this, aNumeroSerie] {
-            if (m_releLinha)
-                m_aparelho = m_dm.doLeAparelho(aNumeroSerie);
-            return configuraESonda(aNumeroSerie, m_aparelho) == TProntidao::Livre;
-        };
+        // Set up and probed as for any sale, while its claim commits.
+        encadeamento.sonda = TEnvioDoCupom::TEncadeamento::TSonda{
+            [this, aNumeroSerie] {
+                if (m_releLinha)
+                    m_aparelho = m_dm.doLeAparelho(aNumeroSerie);
+                m_log.doAdicionaLog(u"Configurando Aparelho SAT ..."_s);
+            },
+            [this, aNumeroSerie] { m_sondagem = sonda(aNumeroSerie); },
+            [this, aNumeroSerie] {
+                return concluiSonda(aNumeroSerie, m_sondagem) == TProntidao::Livre;
+            }};
     } else {
         concluiAdiado();
     }

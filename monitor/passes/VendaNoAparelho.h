@@ -78,7 +78,20 @@ private:
     TProntidao configuraESonda(const QString& aNumeroSerie,
                                const std::optional<TAparelhoSat>& aAparelho);
 
+    // What setting the device up from m_aparelho and asking it found.
+    struct TSondagem {
+        bool configurado = false;
+        bool livre = false;
+        std::optional<QString> falha;
+        bool quebrou = false; // its host crashed or hung
+    };
+    // The device alone: no log and no database, so that it may run beside a commit.
+    TSondagem sonda(const QString& aNumeroSerie);
+    // The probe's lines and what it means for the device.
+    TProntidao concluiSonda(const QString& aNumeroSerie, const TSondagem& aSondagem);
+
     std::optional<TFimAdiado> m_adiado;
+    TSondagem m_sondagem;                   // the probe asked beside the claim's commit
     std::optional<TAparelhoSat> m_aparelho; // as last set up
     bool m_releLinha = false;               // the row is read again before each set-up
 

@@ -23,7 +23,8 @@ namespace
 
 const char* const kEtapas[] = {PontosDeMorte::kReservaGravada,   PontosDeMorte::kAntesDaChamada,
                                PontosDeMorte::kRespostaRecebida, PontosDeMorte::kAntesDoFim,
-                               PontosDeMorte::kFimGravado,       PontosDeMorte::kFimEReserva};
+                               PontosDeMorte::kFimGravado,       PontosDeMorte::kFimEReserva,
+                               PontosDeMorte::kSondaSobreposta};
 constexpr int kQuantasEtapas = sizeof(kEtapas) / sizeof(kEtapas[0]);
 
 struct Modo {

@@ -1,14 +1,21 @@
 // A device that takes several sales in one pass: each sale's end is written with the claim of the
-// device's next one, the device is still set up and probed before every sale, each sale reaches
-// the device with the session its claim recorded, and a device that turns busy between two sales
-// gives the second one back with its claim released.
+// device's next one, the device is still set up and probed before every sale (while that claim
+// commits), each sale reaches the device with the session its claim recorded, and a device that
+// turns busy between two sales gives the second one back with its claim released.
 #include "AmbientePasses.h"
+#include "config/HelperIni.h"
+#include "data/ChavesConexao.h"
+#include "data/Comando.h"
 #include "sat/modulo/ConfiguracaoAparelho.h"
 #include "support/LogDoAparelho.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+#include <future>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +48,41 @@ class VendasEmSeguida : public ComAparelhos, public ::testing::WithParamInterfac
 {
 protected:
     void processa() { GetParam() ? processaVendasEmParalelo() : processaVendas(); }
+
+    // Runs the pass while another transaction holds aId's row locked (then rolled back, so that
+    // the claim waiting for it goes on as if nothing happened); whether aAparelho took its
+    // second probe within aMs of the pass's start, with the row still locked.
+    bool sondadoComALinhaTravada(qint32 aId, const DispositivoEmulado& aAparelho, int aMs)
+    {
+        std::promise<void> travou;
+        bool sondado = false;
+        std::thread outraTransacao([&] {
+            TConexao conexao;
+            conexao.BeforeConnect = [](TConexao& c) {
+                ChavesConexao::configuraPeloIni(c);
+            };
+            try {
+                conexao.executa([&](TConexao::Trabalho& t) {
+                    TComando(conexao, u"SELECT ID FROM TB_CUPOM WHERE ID = :ID WITH LOCK"_s)
+                        .inteiro(u"ID"_s, aId)
+                        .executaEm(t);
+                    travou.set_value();
+                    QElapsedTimer desde;
+                    desde.start();
+                    while (!sondado && desde.elapsed() < aMs) {
+                        sondado = chamadas(aAparelho, u"ConsultarSAT"_s) >= 2;
+                        QThread::msleep(20);
+                    }
+                    throw std::runtime_error("desfeita");
+                });
+            } catch (const std::runtime_error&) {
+            }
+        });
+        travou.get_future().wait();
+        processa();
+        outraTransacao.join();
+        return sondado;
+    }
 
     QSet<qint32> sessoesReservadas(const QString& aSerie)
     {
@@ -78,6 +120,46 @@ TEST_P(VendasEmSeguida, EachSaleReachesTheDeviceWithTheSessionItsClaimRecorded)
         EXPECT_EQ(cupom(vendas.at(i)).value(u"NUMERO_SESSAO"_s), enviadas.at(i));
         EXPECT_EQ(tentativas(vendas.at(i)), 1);
     }
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
+// The next sale's row is held locked by another transaction, so that the claim written with the
+// first sale's end waits for it; the device must meanwhile have been asked whether it is free.
+TEST_P(VendasEmSeguida, TheNextSalesProbeIsAskedWhileItsClaimWaitsForTheDatabase)
+{
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s, 0);
+    const qint32 primeira = insereVenda(u"51"_s);
+    const qint32 segunda = insereVenda(u"52"_s);
+
+    EXPECT_TRUE(sondadoComALinhaTravada(segunda, aparelho, 6000))
+        << "the probe of the second sale waited for its claim's commit";
+
+    esperaUmCupomPorVenda({primeira, segunda});
+    EXPECT_EQ(chamadas(aparelho, u"ConsultarSAT"_s), 2);
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
+    EXPECT_EQ(cupom(segunda).value(u"STATUS_CUPOM"_s), u"F"_s);
+    EXPECT_EQ(tentativas(segunda), 1);
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
+// A call may start only on a lease renewed within half its validity: after a first sale longer
+// than that, the next claim renews the lease before the device is asked anything.
+TEST_P(VendasEmSeguida, AfterASaleLongerThanHalfTheLeaseTheClaimRenewsItBeforeTheProbe)
+{
+    THelperIni::doGravaString(ChavesIni::kSecaoConfiguracao, u"POSSE_APARELHO"_s, u"1"_s);
+    ConfiguracaoEmulador lento = ConfiguracaoEmulador::pronta();
+    lento.latenciaMs = 700;
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s, 0, lento);
+    const qint32 primeira = insereVenda(u"53"_s);
+    const qint32 segunda = insereVenda(u"54"_s);
+
+    // The first sale's two commands take 1.4 s, the second probe 0.7 s more.
+    EXPECT_FALSE(sondadoComALinhaTravada(segunda, aparelho, 3500))
+        << "the device was asked on a lease renewed too long ago";
+
+    esperaUmCupomPorVenda({primeira, segunda});
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), 2);
+    EXPECT_EQ(cupom(segunda).value(u"STATUS_CUPOM"_s), u"F"_s);
     EXPECT_TRUE(emAndamento().isEmpty());
 }
 

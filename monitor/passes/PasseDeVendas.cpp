@@ -1,6 +1,7 @@
 #include "monitor/passes/PasseDeVendas.h"
 
 #include "common/Erro.h"
+#include "config/HelperIni.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "monitor/LogMonitor.h"
@@ -14,12 +15,17 @@
 #include "monitor/passes/VendaNoAparelho.h"
 #include "sat/DataModuleSAT.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+
 using namespace TextosDosPasses;
 
 namespace
 {
 
 const QString kPrefixoDeErro = QStringLiteral("[ERRO MONITOR VENDAS] ");
+// The monitor's interval when the settings give none.
+constexpr qint32 kIntervaloPadraoS = 3;
 
 } // namespace
 
@@ -69,20 +75,26 @@ bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
     // Devices no longer driven in parallel need no modules of their own.
     ModulosDosTrabalhadores::liberaTodos();
     TVendaNoAparelho venda(m_dm, m_sat, m_log, kPrefixoDeErro);
-    for (qsizetype i = 0; i < aVendas.size(); ++i) {
-        const TCupomDaFila& cupom = aVendas.at(i);
+    QList<TCupomDaFila> vendas = aVendas;
+    QSet<qint32> vistas;
+    for (const TCupomDaFila& cupom : vendas)
+        vistas.insert(cupom.id);
+    QElapsedTimer desdeOInicio;
+    desdeOInicio.start();
+    for (qsizetype i = 0; i < vendas.size(); ++i) {
+        // A copy: the list grows with the sales that arrive meanwhile.
+        const TCupomDaFila cupom = vendas.at(i);
         if (InterrupcaoDosPasses::pedida())
             break;
         if (encerraSemEnvio(cupom))
             continue;
         m_sat.defineCupomDaChamada(cupom.id);
         // The device that takes this sale goes on to the next one, if any, without a commit of
-        // its own for this sale's end.
-        const bool outraASeguir = i + 1 < aVendas.size();
+        // its own for this sale's end; after the last one it is written alone.
         bool tomada = false;
         while (!tomada && procuraAparelhoLivre(venda)) {
             // A device whose library crashed twice on this sale passes it to the next device.
-            if (venda.autoriza(cupom, m_aparelhos[m_proximoAparelho].numeroSerie, outraASeguir) ==
+            if (venda.autoriza(cupom, m_aparelhos[m_proximoAparelho].numeroSerie, true) ==
                 TVendaNoAparelho::TDesfecho::Bloqueada)
                 ++m_proximoAparelho;
             else
@@ -92,9 +104,34 @@ bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
             venda.concluiAdiado();
             semAparelho(cupom.id);
         }
+        if (i + 1 == vendas.size() && venda.temFimAdiado())
+            acrescentaAsQueChegaram(vendas, vistas, desdeOInicio);
     }
     venda.concluiAdiado();
     return true;
+}
+
+void TPasseDeVendas::acrescentaAsQueChegaram(QList<TCupomDaFila>& aVendas, QSet<qint32>& aVistas,
+                                             const QElapsedTimer& aDesdeOInicio)
+{
+    const qint32 intervaloS =
+        qMax(1, THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
+                                        ChavesIni::kIntervaloMonitoramento, kIntervaloPadraoS));
+    if (aDesdeOInicio.hasExpired(qint64(intervaloS) * 1000) || InterrupcaoDosPasses::pedida())
+        return;
+    QList<TCupomDaFila> aguardando;
+    try {
+        aguardando = m_dm.fila.aguardando(Letras::kVenda);
+    } catch (const EVorantis&) {
+        // The held end meets the same database next and reports it.
+        return;
+    }
+    for (const TCupomDaFila& cupom : aguardando) {
+        if (!aVistas.contains(cupom.id)) {
+            aVistas.insert(cupom.id);
+            aVendas.append(cupom);
+        }
+    }
 }
 
 bool TPasseDeVendas::processaEmParalelo(const QList<TCupomDaFila>& aVendas)

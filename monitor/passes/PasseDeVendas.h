@@ -3,7 +3,9 @@
 #include "data/AparelhoSat.h"
 #include "data/FilaDeCupons.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class ILogMonitor;
@@ -14,8 +16,10 @@ class TVendaNoAparelho;
 // The sales pass: has every waiting sale authorised by the first free active device, least used
 // first, and writes the device's answer into the sale's row. The device cursor walks forward
 // only: a sale's search starts on the device that took the previous sale, and once every device
-// was found busy the later sales of the pass only count an attempt. The caller holds both
-// modules for the whole pass.
+// was found busy the later sales of the pass only count an attempt. While the device that took
+// the last sale of the list goes on, the sales that arrived meanwhile join the list, for at most
+// one monitoring interval from the pass's start. The caller holds both modules for the whole
+// pass.
 //
 // In parallel (setting APARELHOS_EM_PARALELO), the pass starts the same way and then hands the
 // queue to a pool with one worker per device (TPoolDeAparelhos).
@@ -35,6 +39,9 @@ private:
     // False when a failure ended the pass.
     bool processaEmSequencia(const QList<TCupomDaFila>& aVendas);
     bool processaEmParalelo(const QList<TCupomDaFila>& aVendas);
+    // Appends the waiting sales not in aVistas yet, unless the pass has run for an interval.
+    void acrescentaAsQueChegaram(QList<TCupomDaFila>& aVendas, QSet<qint32>& aVistas,
+                                 const QElapsedTimer& aDesdeOInicio);
     // Walks the devices from the cursor on; true with the cursor on the first free one, whose
     // lock `venda` then holds.
     bool procuraAparelhoLivre(TVendaNoAparelho& venda);

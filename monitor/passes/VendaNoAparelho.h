@@ -64,8 +64,9 @@ public:
     // reach the caller, the sale's claim then left to the next pass's recovery.
     void concluiAdiado();
 
-    // Whether an end is held back for aNumeroSerie's next claim.
+    // Whether an end is held back for aNumeroSerie's next claim, or for any device's.
     bool temFimAdiado(const QString& aNumeroSerie) const;
+    bool temFimAdiado() const { return m_adiado.has_value(); }
 
 private:
     // aAparelho empty: the serial number is not registered as a device in use.

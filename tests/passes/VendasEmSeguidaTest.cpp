@@ -194,6 +194,39 @@ TEST_F(VendasEmSequencia, ADeviceBusyAfterItsNextSaleWasClaimedGivesTheSaleBackU
         << log.linhas().join(u'\n').toStdString();
 }
 
+// A sale queued while the device works on the pass's last one is taken in the same pass, its
+// claim written with that sale's end; the pass stops taking new ones after one interval.
+TEST_F(VendasEmSequencia, SalesQueuedDuringThePassJoinItForOneInterval)
+{
+    THelperIni::doGravaInteger(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
+                               1);
+    ConfiguracaoEmulador devagar = ConfiguracaoEmulador::pronta();
+    devagar.latenciaMs = 150;
+    const DispositivoEmulado& aparelho = registraAparelho(u"900000001"_s, 0, devagar);
+    QList<qint32> vendas{insereVenda(u"61"_s)};
+    // Each sale's answer brings the next one, as a busy shop does.
+    log.aoEscrever([&](const QString& aTexto) {
+        if (aTexto.contains(u"Gravando dados ..."_s))
+            vendas << insereVenda(QString::number(61 + vendas.size()));
+    });
+
+    processaVendas();
+    log.aoEscrever({});
+
+    // A sale takes two commands of 150 ms: the second joins at once, and no sale joins after
+    // the interval.
+    ASSERT_GE(vendas.size(), 3);
+    EXPECT_LE(vendas.size(), 6);
+    for (qsizetype i = 0; i + 1 < vendas.size(); ++i) {
+        EXPECT_EQ(cupom(vendas.at(i)).value(u"STATUS_CUPOM"_s), u"F"_s) << "sale " << i;
+        EXPECT_EQ(tentativas(vendas.at(i)), 1) << "sale " << i;
+    }
+    EXPECT_EQ(cupom(vendas.last()).value(u"STATUS_PROCESSAMENTO"_s), u"A"_s)
+        << "the pass went on past its interval";
+    EXPECT_EQ(chamadas(aparelho, u"EnviarDadosVenda"_s), vendas.size() - 1);
+    EXPECT_TRUE(emAndamento().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modos, VendasEmSeguida, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& aInfo) {
                              return aInfo.param ? std::string("Parallel")

@@ -7,6 +7,8 @@ TFilaDoPool::TFilaDoPool(QList<TCupomDaFila> aVendas, std::size_t aTrabalhadores
     : m_vendas(std::move(aVendas))
     , m_passou(aTrabalhadores, false)
 {
+    for (const TCupomDaFila& venda : m_vendas)
+        m_vistas.insert(venda.id);
 }
 
 std::optional<TCupomDaFila> TFilaDoPool::proxima(std::size_t aTrabalhador)
@@ -36,6 +38,18 @@ bool TFilaDoPool::temVendaATomar() const
 {
     const std::lock_guard trava(m_mutex);
     return !m_encerrada && (!m_devolvidas.empty() || m_proxima < m_vendas.size());
+}
+
+void TFilaDoPool::acrescenta(const QList<TCupomDaFila>& aVendas)
+{
+    const std::lock_guard trava(m_mutex);
+    for (const TCupomDaFila& venda : aVendas) {
+        if (!m_vistas.contains(venda.id)) {
+            m_vistas.insert(venda.id);
+            m_vendas.append(venda);
+        }
+    }
+    m_mudou.notify_all();
 }
 
 void TFilaDoPool::devolve(const TCupomDaFila& aVenda)

@@ -3,6 +3,7 @@
 #include "data/FilaDeCupons.h"
 
 #include <QList>
+#include <QSet>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -29,6 +30,8 @@ public:
     std::optional<TCupomDaFila> proxima(std::size_t aTrabalhador);
     // Whether a sale is there to take at once: one given back or not yet taken.
     bool temVendaATomar() const;
+    // Adds the sales queued since the pass began, skipping the ones it already had.
+    void acrescenta(const QList<TCupomDaFila>& aVendas);
     // Gives back a sale that the worker did not send.
     void devolve(const TCupomDaFila& aVenda);
     // The worker is done with the sale it took (sent, or left to another monitor).
@@ -49,6 +52,7 @@ private:
     std::condition_variable m_vezMudou;
     std::condition_variable m_mudou;
     QList<TCupomDaFila> m_vendas;
+    QSet<qint32> m_vistas; // the ids of m_vendas
     qsizetype m_proxima = 0;
     std::deque<TCupomDaFila> m_devolvidas;
     std::vector<bool> m_passou;

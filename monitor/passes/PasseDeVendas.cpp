@@ -1,10 +1,10 @@
 #include "monitor/passes/PasseDeVendas.h"
 
 #include "common/Erro.h"
-#include "config/HelperIni.h"
 #include "data/DataModule.h"
 #include "data/Letras.h"
 #include "monitor/LogMonitor.h"
+#include "monitor/passes/DuracaoDoPasse.h"
 #include "monitor/passes/EncerramentoSemEnvio.h"
 #include "monitor/passes/Interrupcao.h"
 #include "monitor/passes/ModulosDosTrabalhadores.h"
@@ -15,7 +15,6 @@
 #include "monitor/passes/VendaNoAparelho.h"
 #include "sat/DataModuleSAT.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 
 using namespace TextosDosPasses;
@@ -24,8 +23,6 @@ namespace
 {
 
 const QString kPrefixoDeErro = QStringLiteral("[ERRO MONITOR VENDAS] ");
-// The monitor's interval when the settings give none.
-constexpr qint32 kIntervaloPadraoS = 3;
 
 } // namespace
 
@@ -79,8 +76,7 @@ bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
     QSet<qint32> vistas;
     for (const TCupomDaFila& cupom : vendas)
         vistas.insert(cupom.id);
-    QElapsedTimer desdeOInicio;
-    desdeOInicio.start();
+    const TDuracaoDoPasse duracao;
     for (qsizetype i = 0; i < vendas.size(); ++i) {
         // A copy: the list grows with the sales that arrive meanwhile.
         const TCupomDaFila cupom = vendas.at(i);
@@ -105,19 +101,16 @@ bool TPasseDeVendas::processaEmSequencia(const QList<TCupomDaFila>& aVendas)
             semAparelho(cupom.id);
         }
         if (i + 1 == vendas.size() && venda.temFimAdiado())
-            acrescentaAsQueChegaram(vendas, vistas, desdeOInicio);
+            acrescentaAsQueChegaram(vendas, vistas, duracao);
     }
     venda.concluiAdiado();
     return true;
 }
 
 void TPasseDeVendas::acrescentaAsQueChegaram(QList<TCupomDaFila>& aVendas, QSet<qint32>& aVistas,
-                                             const QElapsedTimer& aDesdeOInicio)
+                                             const TDuracaoDoPasse& aDuracao)
 {
-    const qint32 intervaloS =
-        qMax(1, THelperIni::doLeInteger(ChavesIni::kSecaoConfiguracao,
-                                        ChavesIni::kIntervaloMonitoramento, kIntervaloPadraoS));
-    if (aDesdeOInicio.hasExpired(qint64(intervaloS) * 1000) || InterrupcaoDosPasses::pedida())
+    if (!aDuracao.aceitaMais() || InterrupcaoDosPasses::pedida())
         return;
     QList<TCupomDaFila> aguardando;
     try {

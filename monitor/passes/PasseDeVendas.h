@@ -3,7 +3,6 @@
 #include "data/AparelhoSat.h"
 #include "data/FilaDeCupons.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -11,6 +10,7 @@
 class ILogMonitor;
 class Tdm;
 class TdmSAT;
+class TDuracaoDoPasse;
 class TVendaNoAparelho;
 
 // The sales pass: has every waiting sale authorised by the first free active device, least used
@@ -39,9 +39,9 @@ private:
     // False when a failure ended the pass.
     bool processaEmSequencia(const QList<TCupomDaFila>& aVendas);
     bool processaEmParalelo(const QList<TCupomDaFila>& aVendas);
-    // Appends the waiting sales not in aVistas yet, unless the pass has run for an interval.
+    // Appends the waiting sales not in aVistas yet, while the pass may take more.
     void acrescentaAsQueChegaram(QList<TCupomDaFila>& aVendas, QSet<qint32>& aVistas,
-                                 const QElapsedTimer& aDesdeOInicio);
+                                 const TDuracaoDoPasse& aDuracao);
     // Walks the devices from the cursor on; true with the cursor on the first free one, whose
     // lock `venda` then holds.
     bool procuraAparelhoLivre(TVendaNoAparelho& venda);

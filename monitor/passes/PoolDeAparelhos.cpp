@@ -2,6 +2,8 @@
 
 #include "common/Erro.h"
 #include "data/DataModule.h"
+#include "data/Letras.h"
+#include "monitor/passes/DuracaoDoPasse.h"
 #include "monitor/passes/FilaDoPool.h"
 #include "monitor/passes/Interrupcao.h"
 #include "monitor/passes/LogDoTrabalhador.h"
@@ -26,6 +28,7 @@ struct TCompartilhado {
     std::exception_ptr falhaEstrangeira;
     std::atomic<bool> aparelhoAfastado = false;
     std::atomic<bool> aparelhoPerguntado = false;
+    TDuracaoDoPasse duracao;
 };
 
 class TTrabalhador final
@@ -84,14 +87,17 @@ private:
     void atende(Tdm& aDm, TdmSAT& aSat)
     {
         TVendaNoAparelho venda(aDm, aSat, m_log, m_comum.prefixoDeErro);
-        atendeCom(venda, aSat);
+        atendeCom(venda, aDm, aSat);
         venda.concluiAdiado();
         m_log.entrega();
     }
 
-    void atendeCom(TVendaNoAparelho& venda, TdmSAT& aSat)
+    void atendeCom(TVendaNoAparelho& venda, Tdm& aDm, TdmSAT& aSat)
     {
         while (!InterrupcaoDosPasses::pedida()) {
+            // A device that goes on takes the sales queued meanwhile, for a while.
+            if (venda.temFimAdiado() && !m_comum.fila.temVendaATomar())
+                acrescentaAsQueChegaram(aDm);
             // A sale's end held back waits for the device's next claim only while one is there
             // to take: the queue may make this worker wait for the other devices.
             if (!m_comum.fila.temVendaATomar())
@@ -130,6 +136,17 @@ private:
         }
     }
 
+    void acrescentaAsQueChegaram(Tdm& aDm)
+    {
+        if (!m_comum.duracao.aceitaMais())
+            return;
+        try {
+            m_comum.fila.acrescenta(aDm.fila.aguardando(Letras::kVenda));
+        } catch (const EVorantis&) {
+            // The held end meets the same database next and reports it.
+        }
+    }
+
     TCompartilhado& m_comum;
     std::size_t m_indice;
     QString m_numeroSerie;
@@ -149,7 +166,7 @@ TPoolDeAparelhos::TResultado TPoolDeAparelhos::doProcessa(const QStringList& aAp
 {
     ModulosDosTrabalhadores::mantemSo(aAparelhos);
     TFilaDoPool fila(aVendas, static_cast<std::size_t>(aAparelhos.size()));
-    TCompartilhado comum{fila, m_log, {}, m_prefixoDeErro, {}, {}};
+    TCompartilhado comum{fila, m_log, {}, m_prefixoDeErro, {}, {}, {}, {}, {}};
     std::vector<std::unique_ptr<TTrabalhador>> trabalhadores;
     for (qsizetype i = 0; i < aAparelhos.size(); ++i)
         trabalhadores.push_back(

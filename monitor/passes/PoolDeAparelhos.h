@@ -15,8 +15,9 @@ class ILogMonitor;
 // workers share the sales through TFilaDoPool; each prepares its device before every sale, asks
 // whether it is free, claims the row and has it authorised as the sequential pass does
 // (TVendaNoAparelho). A worker whose device is busy, in use elsewhere or fails to be prepared hands
-// its sale back and leaves the pass. Lines go to the log through TLogDoTrabalhador, one block per
-// sale.
+// its sale back and leaves the pass. A worker whose device goes on and finds nothing left to take
+// adds the sales queued since, while the pass may take more (TDuracaoDoPasse). Lines go to the
+// log through TLogDoTrabalhador, one block per sale.
 class TPoolDeAparelhos final
 {
 public:

@@ -1,5 +1,6 @@
 // The queue the pool's workers share: one worker per sale at a time, the first round in the
-// device order, sales handed back offered again, and a failure that stops every worker.
+// device order, sales handed back offered again, sales queued later added once each, and a
+// failure that stops every worker.
 #include "monitor/passes/FilaDoPool.h"
 
 #include <QList>
@@ -64,6 +65,29 @@ TEST(FilaDoPool, EachSaleEndsWithExactlyOneWorkerWhileWorkersHandSalesBack)
             EXPECT_EQ(vezes, 1) << "sale " << id;
         EXPECT_TRUE(fila.restantes().isEmpty());
     }
+}
+
+TEST(FilaDoPool, SalesQueuedLaterJoinOnceEachAndWakeAWorkerWaitingForThem)
+{
+    TFilaDoPool fila(vendas(1), 2);
+    ASSERT_EQ(fila.proxima(0)->id, 1);
+    // Worker 1 waits: nothing is left, and worker 0 may yet hand its sale back.
+    std::future<std::optional<TCupomDaFila>> esperando =
+        std::async(std::launch::async, [&fila] { return fila.proxima(1); });
+    ASSERT_EQ(esperando.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+
+    // The queue read again still holds the sale in worker 0's hands.
+    fila.acrescenta(vendas(3));
+    const std::optional<TCupomDaFila> acordou = esperando.get();
+    ASSERT_TRUE(acordou);
+    EXPECT_EQ(acordou->id, 2);
+    fila.acrescenta(vendas(3));
+    fila.conclui();
+    ASSERT_EQ(fila.proxima(0)->id, 3);
+    fila.conclui();
+    fila.conclui();
+    EXPECT_FALSE(fila.proxima(0));
+    EXPECT_TRUE(fila.restantes().isEmpty());
 }
 
 TEST(FilaDoPool, TheFirstRoundFollowsTheDeviceOrderWhicheverWorkerAsksFirst)

@@ -196,7 +196,7 @@ TEST_F(VendasEmSequencia, ADeviceBusyAfterItsNextSaleWasClaimedGivesTheSaleBackU
 
 // A sale queued while the device works on the pass's last one is taken in the same pass, its
 // claim written with that sale's end; the pass stops taking new ones after one interval.
-TEST_F(VendasEmSequencia, SalesQueuedDuringThePassJoinItForOneInterval)
+TEST_P(VendasEmSeguida, SalesQueuedDuringThePassJoinItForOneInterval)
 {
     THelperIni::doGravaInteger(ChavesIni::kSecaoConfiguracao, ChavesIni::kIntervaloMonitoramento,
                                1);
@@ -210,7 +210,7 @@ TEST_F(VendasEmSequencia, SalesQueuedDuringThePassJoinItForOneInterval)
             vendas << insereVenda(QString::number(61 + vendas.size()));
     });
 
-    processaVendas();
+    processa();
     log.aoEscrever({});
 
     // A sale takes two commands of 150 ms: the second joins at once, and no sale joins after

@@ -112,7 +112,7 @@ TReserva TEnvioDoCupom::reservaSondando(const TCupomDaFila& aCupom, const QStrin
         aEncadeamento.anterior &&
         !aEncadeamento.anterior->desdeAReserva.hasExpired(PosseDoAparelho::validade() * 1000 / 2);
     if (!posseRecente) {
-        const TReserva reserva = this->reserva(aCupom, aNumeroSerie, aSessao, aEncadeamento);
+        TReserva reserva = this->reserva(aCupom, aNumeroSerie, aSessao, aEncadeamento);
         sonda.pergunta();
         aLivre = sonda.conclui();
         return reserva;

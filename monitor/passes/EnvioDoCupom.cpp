@@ -44,6 +44,10 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
     cupom.numeroSerie = aNumeroSerie;
     cupom.contaTentativa = venda;
     cupom.sessao = m_sat.doReservaSessao(m_dm.doSessoesRecentes(aNumeroSerie));
+    // Started before the claim renews the lease, so that the lease is never taken for younger
+    // than it is.
+    QElapsedTimer desdeAReserva;
+    desdeAReserva.start();
     bool livre = true;
     const TReserva reserva =
         aEncadeamento.sonda
@@ -51,8 +55,6 @@ TEnvioDoCupom::TDesfecho TEnvioDoCupom::envia(const TCupomDaFila& aCupom,
             : this->reserva(aCupom, aNumeroSerie, cupom.sessao, aEncadeamento);
     if (!reserva)
         return naoReservado(reserva, aCupom, aNumeroSerie, cupom.sessao);
-    QElapsedTimer desdeAReserva;
-    desdeAReserva.start();
 
     PontosDeMorte::passa(PontosDeMorte::kReservaGravada);
     if (!livre) {

@@ -22,7 +22,7 @@ struct TFimAdiado {
     TResultadoCupom resultado;
     // The key the device's answer names, for an end the row cannot take whole.
     QString chaveDaResposta;
-    // Since the coupon's claim renewed this monitor's lease of the device.
+    // Started just before the coupon's claim renewed this monitor's lease of the device.
     QElapsedTimer desdeAReserva;
 };
 
